@@ -1,0 +1,147 @@
+// Process entry: prepares everything in a fixed order on the main thread, then serves HTTP until
+// the process is killed.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "modules/config/config.hpp"
+#include "modules/database/database.hpp"
+#include "modules/grouptasks/definitions.hpp"
+#include "modules/logger/activitylog.hpp"
+#include "modules/logger/catalogues.hpp"
+#include "modules/logger/console.hpp"
+#include "modules/systempermissions/systempermissions.hpp"
+#include "modules/utils/validator.hpp"
+#include "platform/files/files.hpp"
+#include "routers/router/router.hpp"
+
+namespace {
+
+void printLine(const char* line) {
+  std::puts(line);
+  std::fflush(stdout);
+}
+
+constexpr std::string_view kEnvTemplate =
+    "DEBUG=false\n"
+    "COLORIZED_OUTPUT=true\n"
+    "HOST=127.0.0.1\n"
+    "PORT=8080\n"
+    "\n"
+    "# Folder paths\n"
+    "FOLDER_GROUPTASKS_GROUPS=./groupTasks/groups/\n"
+    "FOLDER_GROUPTASKS_RUNNINGTASKS=./groupTasks/runningTasks/\n"
+    "\n"
+    "FOLDER_LOGS_GROUPTASKS=./logs/grouptasks/\n"
+    "FOLDER_LOGS_SYSTEM=./logs/system/\n"
+    "\n"
+    "FOLDER_PUBLIC_STATIC=./public/\n"
+    "\n"
+    "# Log language configurations\n"
+    "LOG_LANGUAGE_GROUPTASKS=./grouptasks_lang_log_messages.json\n"
+    "LOG_LANGUAGE_SYSTEM=./system_lang_log_messages.json\n"
+    "\n"
+    "# MariaDB\n"
+    "MARIADB_HOSTNAME=127.0.0.1\n"
+    "MARIADB_PORT=3306\n"
+    "MARIADB_USERNAME=db_user\n"
+    "MARIADB_PASSWORD=pw_changeme\n"
+    "MARIADB_DATABASE_NAME=db_database_name";
+
+// On a first start outside docker mode: writes the settings template and stops, so that the
+// operator fills it in.
+void createEnvConfigFileIfNotExists() {
+  if (config::IsDockerMode()) return;
+  if (files::Exists(".env") != files::Existence::Missing) return;
+  if (auto status = files::WriteFile(".env", kEnvTemplate, 0644); !status.ok())
+    logger::Fatal("Failed to create .env file, err: " + status.error);
+  printLine("Config .env was created. Please configure and start the server again.");
+  std::exit(1);
+}
+
+// Flat copy of a folder's entries; a sub-folder among them fails its copy.
+files::Status copyDir(const std::string& source, const std::string& destination) {
+  if (auto made = files::MakeFolders(destination, 0755); !made.ok()) return made;
+  std::vector<std::string> names;
+  files::ListFolder(source, names);  // a missing source folder copies nothing
+  for (const auto& name : names)
+    if (auto copied = files::CopyFile(source + "/" + name, destination + "/" + name); !copied.ok())
+      return copied;
+  return {};
+}
+
+void copySwaggerFolder() {
+  const std::string destination = config::Cfg.FolderPaths.PublicStatic + "swagger/";
+  if (auto status = copyDir("swagger", destination); !status.ok())
+    logger::Fatal("Failed to copy swagger folder: " + status.error);
+  spdlog::debug("Copied swagger folder to {}", destination);
+}
+
+void createServerDirectoriesIfNotExists() {
+  const auto& paths = config::Cfg.FolderPaths;
+  for (const std::string& folder :
+       {paths.GroupTasksGroups, paths.GroupTasksRunningTasks, paths.LogsGroupTasks, paths.LogsSystem,
+        paths.PublicStatic + "avatars/", paths.PublicStatic + "grouptasks/",
+        paths.PublicStatic + "sounds/"}) {
+    if (files::Exists(folder) != files::Existence::Missing) continue;
+    if (auto status = files::MakeFolders(folder, 0777); status.ok())
+      spdlog::info("Created server directory: {}", folder);
+    else
+      spdlog::error("Failed to create server directory: {}", status.error);
+  }
+}
+
+void createLogLanguageFilesIfNotExist() {
+  for (const std::string& file : {config::Cfg.LogLanguageGroupTasks, config::Cfg.LogLanguageSystem}) {
+    if (files::Exists(file) != files::Existence::Missing) continue;
+    auto status = files::WriteFile(file, logger::DefaultLanguageLogMessagesFile(), 0666);
+    if (!status.opened)
+      spdlog::error("Failed to create log language file {}", status.error);
+    else if (!status.ok())
+      spdlog::error("Failed to write default language log messages into file {}", file);
+    else
+      spdlog::info("Create log language file {}", file);
+  }
+}
+
+void prepare() {
+  printLine("Server is starting...");
+  createEnvConfigFileIfNotExists();
+  config::LoadConfig();
+  logger::InitLogger();
+  if (config::IsDockerMode()) {
+    printLine("Waiting for mariadb docker");
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    copySwaggerFolder();
+  }
+  createServerDirectoriesIfNotExists();
+  createLogLanguageFilesIfNotExist();
+  utils::ValidatorInit();
+  logger::InitLanguageLogMessages();
+  grouptasks::InitLoadCategoryGroups();
+  database::InitDatabase();
+  systempermissions::CreateMasterRoleIfNotExist();
+}
+
+}  // namespace
+
+int main() {
+  prepare();
+
+  http::Router router;
+  routers::SetupRoutes(router);
+  http::ServerOptions options;
+  options.host = config::Cfg.Host;
+  options.port = config::Cfg.Port;
+  options.requestLog = config::Cfg.Debug;
+  options.publicFolder = config::Cfg.FolderPaths.PublicStatic;
+  http::Server server(std::move(options), std::move(router));
+  std::string error = server.Run();
+  spdlog::error("Failed to listen on {}:{}: {}", config::Cfg.Host, config::Cfg.Port, error);
+  return 1;
+}

@@ -1,0 +1,155 @@
+#include "modules/systempermissions/systempermissions.hpp"
+
+#include <algorithm>
+
+#include "modules/cache/categorygroup.hpp"
+#include "modules/config/config.hpp"
+#include "modules/database/database.hpp"
+#include "modules/logger/console.hpp"
+#include "modules/utils/globals.hpp"
+#include "modules/utils/utils.hpp"
+#include "platform/crypto/hashing.hpp"
+#include "platform/crypto/random.hpp"
+
+namespace systempermissions {
+
+namespace {
+
+using database::DB;
+
+// One INSERT of (roleId, permission) rows for all the given permissions.
+void insertRolePermissions(const std::string& roleId, const std::vector<std::string>& permissions) {
+  if (permissions.empty()) return;
+  std::string sql = "INSERT INTO role_permissions (role_id, permission_id) VALUES ";
+  std::vector<database::Param> params;
+  for (size_t i = 0; i < permissions.size(); ++i) {
+    sql += i == 0 ? "(?, ?)" : ", (?, ?)";
+    params.emplace_back(roleId);
+    params.emplace_back(permissions[i]);
+  }
+  DB.Exec(sql, params);
+}
+
+void deletePermissionFromEveryRole(const std::string& permission) {
+  DB.Exec("DELETE FROM role_permissions WHERE permission_id = ?", {permission});
+}
+
+std::string handleMasterRolePermissions() {
+  auto id = crypto::NewUuid();
+  if (!id) logger::Fatal("Failed to create a random UUID for the master role");
+
+  std::string masterRoleId = GetMasterRoleId();
+  if (masterRoleId.empty()) {
+    utils::Time now = utils::Now();
+    auto inserted = DB.Exec(
+        "INSERT INTO roles (id, master, display_name, description, sorting_order, updated_at, "
+        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {*id, true, "Admin", "Management board", int64_t{0}, now, now});
+    if (!inserted.ok()) logger::Fatal(inserted.error);
+    masterRoleId = *id;
+  }
+
+  std::vector<std::string> held;
+  for (const auto& row :
+       DB.Query("SELECT permission_id FROM role_permissions WHERE role_id = ?", {masterRoleId}).rows)
+    held.push_back(row.Text(0));
+
+  const std::vector<std::string> catalogue = getSystemPermissions();
+  if (held.empty()) {
+    insertRolePermissions(masterRoleId, catalogue);
+    return masterRoleId;
+  }
+
+  std::vector<std::string> missing;
+  for (const auto& permission : catalogue)
+    if (std::find(held.begin(), held.end(), permission) == held.end()) missing.push_back(permission);
+  insertRolePermissions(masterRoleId, missing);
+
+  // An outdated permission goes from every role, not only from the master role.
+  for (const auto& permission : held)
+    if (std::find(catalogue.begin(), catalogue.end(), permission) == catalogue.end())
+      deletePermissionFromEveryRole(permission);
+  return masterRoleId;
+}
+
+void createDefaultAdminUser(const std::string& masterRoleId) {
+  auto count = DB.Query("SELECT COUNT(*) FROM users");
+  if (count.ok() && !count.rows.empty() && count.rows[0].Int(0) > 0) return;
+
+  // Without a usable initial password the account could never log in; refuse to create it.
+  const std::string& password = config::Cfg.MasterAccountInitialPassword;
+  if (password.size() < utils::MinPassword || password.size() > utils::MaxPassword)
+    logger::Fatal(
+        "No users found: MASTER_ACCOUNT_INITIAL_PASSWORD must be set to a password of 6 to 64 bytes "
+        "to create the master account");
+
+  spdlog::info("No users found. Master account was created:");
+  auto hash = crypto::BcryptHash(password, 10);
+  if (!hash) logger::Fatal("Failed to hash the master account password");
+  auto id = crypto::NewUuid();
+  if (!id) logger::Fatal("Failed to create a random UUID for the master account");
+
+  const std::string username = "admin";
+  utils::Time now = utils::Now();
+  DB.Exec(
+      "INSERT INTO users (id, role_id, avatar, username, email, password, deactivated, last_online, "
+      "updated_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+      {*id, masterRoleId, "", username, "admin@localhost", *hash, false, utils::ZeroTime, now, now});
+  spdlog::info("Username: {}", username);
+}
+
+std::vector<std::string> categoryPermissions(std::string_view category) {
+  std::vector<std::string> permissions;
+  for (auto permissionTemplate : utils::DynamicGroupTasksPermissions)
+    permissions.push_back(ConvertXYPermission(permissionTemplate, category));
+  return permissions;
+}
+
+}  // namespace
+
+void CreateMasterRoleIfNotExist() { createDefaultAdminUser(handleMasterRolePermissions()); }
+
+std::string GetMasterRoleId() {
+  auto result = DB.Query("SELECT id FROM roles WHERE master = ? ORDER BY id LIMIT 1", {true});
+  if (!result.ok() || result.rows.empty()) return {};
+  return result.rows[0].Text(0);
+}
+
+int64_t GetRoleSortingOrder() {
+  auto result = DB.Query("SELECT MAX(sorting_order) FROM roles");
+  if (!result.ok() || result.rows.empty() || result.rows[0].IsNull(0)) {
+    spdlog::error("Error getting role sorting order {}",
+                  result.ok() ? "converting NULL to int64 is unsupported" : result.error);
+    return 0;
+  }
+  return result.rows[0].Int(0) + 1;
+}
+
+std::string ConvertXYPermission(std::string_view permissionTemplate, std::string_view category) {
+  std::string out(permissionTemplate);
+  if (auto at = out.find("XY"); at != std::string::npos)
+    out.replace(at, 2, utils::ToLowerUnicode(category));
+  return out;
+}
+
+std::vector<std::string> getSystemPermissions() {
+  std::vector<std::string> catalogue(utils::SystemPermissions.begin(), utils::SystemPermissions.end());
+  for (const auto& categoryGroup : cache::GetCategoryGroups())
+    for (auto& permission : categoryPermissions(categoryGroup.Category))
+      catalogue.push_back(std::move(permission));
+  return catalogue;
+}
+
+std::vector<std::string> AddDynamicGroupTasksPermissionsByCategory(std::string_view category) {
+  auto permissions = categoryPermissions(category);
+  insertRolePermissions(GetMasterRoleId(), permissions);
+  return permissions;
+}
+
+std::vector<std::string> RemoveDynamicGroupTasksPermissionsByCategory(std::string_view category) {
+  auto permissions = categoryPermissions(category);
+  for (const auto& permission : permissions) deletePermissionFromEveryRole(permission);
+  return permissions;
+}
+
+}  // namespace systempermissions

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/http/responder.hpp"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
+#include <boost/asio/thread_pool.hpp>
+
+#include <memory>
+#include <string>
+
+namespace http {
+
+// Accepts connections and starts an HttpSession, on a strand of its own, for each.
+class Listener : public std::enable_shared_from_this<Listener> {
+ public:
+  Listener(boost::asio::io_context& context, const Responder& responder, boost::asio::thread_pool& pool);
+
+  // Binds to the first address of the host that accepts and listens; the error text on failure.
+  std::string Listen(const std::string& host, const std::string& port);
+  unsigned short Port() const;
+  void StartAccepting();
+
+ private:
+  void doAccept();
+  void onAccept(boost::beast::error_code error, boost::asio::ip::tcp::socket socket);
+
+  boost::asio::io_context& context_;
+  boost::asio::ip::tcp::acceptor acceptor_;
+  boost::asio::steady_timer retryTimer_;
+  const Responder& responder_;
+  boost::asio::thread_pool& pool_;
+};
+
+}  // namespace http

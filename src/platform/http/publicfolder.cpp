@@ -1,0 +1,114 @@
+#include "platform/http/publicfolder.hpp"
+
+#include "platform/files/files.hpp"
+#include "platform/http/request.hpp"
+#include "platform/http/router.hpp"
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <utility>
+
+namespace http {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool hasForbiddenParts(std::string_view path) {
+  if (path.find('\0') != std::string_view::npos || path.find('\\') != std::string_view::npos) return true;
+  for (std::string_view segment : SplitPath(path)) {
+    if (segment == "..") return true;
+  }
+  return false;
+}
+
+bool isInside(const fs::path& candidate, const fs::path& root) {
+  auto [rootEnd, candidateAt] = std::mismatch(root.begin(), root.end(), candidate.begin(), candidate.end());
+  return rootEnd == root.end();
+}
+
+// The real path of the candidate when it is a regular file inside the root.
+std::optional<fs::path> realFileInside(const fs::path& candidate, const fs::path& root) {
+  std::error_code error;
+  fs::path real = fs::canonical(candidate, error);
+  if (error || !isInside(real, root) || !fs::is_regular_file(real, error)) return std::nullopt;
+  return real;
+}
+
+}  // namespace
+
+std::optional<std::string> ResolvePublicFile(const std::string& folder, std::string_view path) {
+  if (hasForbiddenParts(path)) return std::nullopt;
+  std::error_code error;
+  fs::path root = fs::canonical(folder, error);
+  if (error) return std::nullopt;
+  // The path is relative to the folder whatever it starts with.
+  fs::path candidate = root / fs::path(path).relative_path();
+  fs::path real = fs::canonical(candidate, error);
+  if (error || !isInside(real, root)) return std::nullopt;
+  if (fs::is_directory(real, error)) {
+    std::optional<fs::path> index = realFileInside(real / "index.html", root);
+    if (!index) return std::nullopt;
+    return index->string();
+  }
+  std::optional<fs::path> file = realFileInside(real, root);
+  if (!file) return std::nullopt;
+  return file->string();
+}
+
+std::string_view ContentTypeFor(std::string_view fileName) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 31> types{{
+      {"html", "text/html; charset=utf-8"},
+      {"htm", "text/html; charset=utf-8"},
+      {"css", "text/css; charset=utf-8"},
+      {"js", "text/javascript; charset=utf-8"},
+      {"mjs", "text/javascript; charset=utf-8"},
+      {"json", "application/json"},
+      {"map", "application/json"},
+      {"png", "image/png"},
+      {"jpg", "image/jpeg"},
+      {"jpeg", "image/jpeg"},
+      {"gif", "image/gif"},
+      {"webp", "image/webp"},
+      {"svg", "image/svg+xml"},
+      {"ico", "image/x-icon"},
+      {"txt", "text/plain; charset=utf-8"},
+      {"md", "text/markdown; charset=utf-8"},
+      {"csv", "text/csv; charset=utf-8"},
+      {"xml", "text/xml; charset=utf-8"},
+      {"yaml", "application/yaml"},
+      {"yml", "application/yaml"},
+      {"pdf", "application/pdf"},
+      {"zip", "application/zip"},
+      {"wasm", "application/wasm"},
+      {"wav", "audio/wav"},
+      {"mp3", "audio/mpeg"},
+      {"ogg", "audio/ogg"},
+      {"mp4", "video/mp4"},
+      {"webm", "video/webm"},
+      {"woff", "font/woff"},
+      {"woff2", "font/woff2"},
+      {"ttf", "font/ttf"},
+  }};
+  size_t dot = fileName.rfind('.');
+  size_t slash = fileName.rfind('/');
+  if (dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash)) {
+    std::string_view extension = fileName.substr(dot + 1);
+    for (const auto& [known, type] : types) {
+      if (EqualsIgnoringCase(known, extension)) return type;
+    }
+  }
+  return "application/octet-stream";
+}
+
+std::optional<Response> ServePublicFile(const std::string& folder, std::string_view path) {
+  std::optional<std::string> file = ResolvePublicFile(folder, path);
+  if (!file) return std::nullopt;
+  Response response;
+  if (!files::ReadFile(*file, response.body).ok()) return std::nullopt;
+  response.SetHeader("Content-Type", std::string(ContentTypeFor(*file)));
+  return response;
+}
+
+}  // namespace http

@@ -1,0 +1,58 @@
+#include "platform/http/responder.hpp"
+
+#include "platform/http/cors.hpp"
+#include "platform/http/publicfolder.hpp"
+#include "platform/http/requestlog.hpp"
+#include "platform/http/upgrade.hpp"
+
+#include <exception>
+
+namespace http {
+
+namespace {
+
+bool isUpgradePath(std::string_view path) {
+  constexpr std::string_view prefix = "/ws";
+  return path.size() >= prefix.size() && EqualsIgnoringCase(path.substr(0, prefix.size()), prefix);
+}
+
+}  // namespace
+
+Responder::Responder(Router router, std::string publicFolder, UpgradeHandler upgrade, bool requestLog)
+    : router_(std::move(router)),
+      publicFolder_(std::move(publicFolder)),
+      upgrade_(std::move(upgrade)),
+      requestLog_(requestLog) {}
+
+std::optional<Response> Responder::Respond(Request& request, ConnectionHandover& handover,
+                                           std::chrono::steady_clock::time_point received) const {
+  if (IsPreflight(request)) return AnswerPreflight(request);
+  std::optional<Response> response = respondGuarded(request, handover);
+  if (handover.Taken()) response.reset();
+  if (requestLog_) {
+    WriteRequestLog(response ? response->status : 101, std::chrono::steady_clock::now() - received,
+                    request.method, request.path);
+  }
+  return response;
+}
+
+std::optional<Response> Responder::respondGuarded(Request& request, ConnectionHandover& handover) const {
+  try {
+    return respondUnguarded(request, handover);
+  } catch (const Error& error) {
+    return Response::Text(error.status, error.what());
+  } catch (const std::exception& error) {
+    return Response::Text(500, error.what());
+  }
+}
+
+std::optional<Response> Responder::respondUnguarded(Request& request, ConnectionHandover& handover) const {
+  if (upgrade_ && isUpgradePath(request.path)) return upgrade_(request, handover);
+  if (std::optional<Response> response = router_.Dispatch(request)) return response;
+  if (request.method == "GET" || request.method == "HEAD") {
+    if (std::optional<Response> file = ServePublicFile(publicFolder_, request.path)) return file;
+  }
+  return Response::Status(router_.KnowsPath(request.path) ? 405 : 404);
+}
+
+}  // namespace http

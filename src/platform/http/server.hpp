@@ -1,0 +1,60 @@
+#pragma once
+
+#include "platform/http/request.hpp"
+#include "platform/http/response.hpp"
+#include "platform/http/router.hpp"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace http {
+
+class ConnectionHandover;  // platform/http/upgrade.hpp
+
+// The extension point for a WebSocket endpoint. Called on the handler pool for every request
+// whose path begins with "/ws" (letter case ignored), after the cross-origin handling and the
+// request log's clock start, in place of the routes. It either answers with a response (written
+// like any other; the connection then waits for its next request) or takes the connection over
+// with handover.Take() and returns std::nullopt, after which the HTTP layer lets go of the
+// connection without writing anything. std::nullopt without taking closes the connection.
+using UpgradeHandler = std::function<std::optional<Response>(Request&, ConnectionHandover&)>;
+
+struct ServerOptions {
+  std::string host;
+  std::string port;  // "0" takes a free port; Server::Port() tells which
+  bool requestLog = false;   // one line per request on standard output
+  std::string publicFolder;  // served read-only at "/" for GET and HEAD after the routes
+  size_t handlerThreads = 16;  // the blocking-work pool that runs every handler
+  UpgradeHandler upgrade;      // optional
+};
+
+// HTTP/1.1 with keep-alive, one request at a time per connection. Network threads only parse
+// and write; routes, middleware, the upgrade handler and public file reads run on the handler
+// pool. Request bodies over 4 MiB are refused with 413 before any handler runs.
+class Server {
+ public:
+  Server(ServerOptions options, Router router);
+  ~Server();
+  Server(const Server&) = delete;
+  Server& operator=(const Server&) = delete;
+
+  // Binds, listens and starts serving on background threads. The error text when binding or
+  // listening fails, else empty.
+  std::string Start();
+  // The bound port after a successful Start.
+  unsigned short Port() const;
+  // Start, then serve until the process ends. Returns only when binding or listening fails,
+  // with the error text (or after Stop from another thread, with an empty text).
+  std::string Run();
+  // Stops serving and joins every thread; open connections are dropped.
+  void Stop();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace http

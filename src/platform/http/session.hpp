@@ -1,0 +1,57 @@
+#pragma once
+
+#include "platform/http/responder.hpp"
+#include "platform/http/upgrade.hpp"
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/message.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+namespace http {
+
+// One client connection: reads a request, has the responder answer it on the handler pool,
+// writes the answer on the connection's strand and reads the next one. Lives as long as an
+// operation or a pooled task holds it.
+class HttpSession : public std::enable_shared_from_this<HttpSession> {
+ public:
+  HttpSession(boost::asio::ip::tcp::socket&& socket, const Responder& responder, boost::asio::thread_pool& pool);
+
+  void Start();
+
+ private:
+  void doReadHeader();
+  void onReadHeader(boost::beast::error_code error, std::size_t bytes);
+  void onContinueSent(boost::beast::error_code error, std::size_t bytes);
+  void doReadBody();
+  void onReadBody(boost::beast::error_code error, std::size_t bytes);
+  // A failed read: a closed or idle connection ends, a refused request is answered first.
+  void onReadFailed(boost::beast::error_code error);
+  void dispatchToPool();
+  void doWrite(Response response, bool headOnly, bool keepAlive);
+  void onWrite(boost::beast::error_code error, std::size_t bytes);
+  // Answers with the status and closes. The rest of the input is read and discarded for a short
+  // while first: closing with unread input makes the kernel reset the connection, and a client
+  // still uploading would then see the reset instead of the answer.
+  void refuse(unsigned status);
+  void onRefusalSent(boost::beast::error_code error, std::size_t bytes);
+  void doDrain();
+  void onDrain(boost::beast::error_code error, std::size_t bytes);
+  void shutdownSend();
+
+  boost::beast::tcp_stream stream_;
+  boost::beast::flat_buffer buffer_;
+  std::optional<ConnectionHandover::Parser> parser_;
+  boost::beast::http::response<boost::beast::http::string_body> response_;
+  std::string remoteAddress_;
+  const Responder& responder_;
+  boost::asio::thread_pool& pool_;
+};
+
+}  // namespace http

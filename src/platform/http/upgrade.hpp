@@ -1,0 +1,40 @@
+#pragma once
+
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/string_body.hpp>
+
+namespace http {
+
+// A connection taken over from the HTTP layer, e.g. for
+//   websocket::stream<beast::tcp_stream> ws(std::move(taken.socket)); ws.async_accept(taken.request, ...);
+// The socket's executor is the connection's strand. Take() runs on the handler pool, so start the
+// first operation through boost::asio::dispatch(socket.get_executor(), ...). The request's body
+// has already been moved into http::Request.
+struct TakenConnection {
+  boost::asio::ip::tcp::socket socket;
+  boost::beast::http::request<boost::beast::http::string_body> request;
+};
+
+// Handed to the upgrade handler while the connection waits for the answer to its request.
+class ConnectionHandover {
+ public:
+  using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
+  ConnectionHandover(boost::beast::tcp_stream& stream, Parser& parser) : stream_(stream), parser_(parser) {}
+
+  // Moves the socket and the parsed request out of the HTTP layer; call it at most once.
+  // Bytes that the client sent ahead of any answer stay behind and are dropped.
+  TakenConnection Take() {
+    taken_ = true;
+    return {stream_.release_socket(), parser_.release()};
+  }
+  bool Taken() const { return taken_; }
+
+ private:
+  boost::beast::tcp_stream& stream_;
+  Parser& parser_;
+  bool taken_ = false;
+};
+
+}  // namespace http

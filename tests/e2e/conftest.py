@@ -1,0 +1,99 @@
+"""Fixtures: a private MariaDB for the session, a fresh database and working folder per test, and
+the `server` launcher that starts build/stepdeck in that folder."""
+from __future__ import annotations
+
+import os
+import shlex
+import shutil
+import subprocess
+import tempfile
+import uuid
+from pathlib import Path
+
+import pymysql
+import pytest
+
+from harness import BINARY, ROOT, Database, DbSettings, Launcher, default_settings
+
+DEV_DB = ROOT / "scripts" / "dev-db"
+
+
+def _settings_from_env_lines(text: str) -> dict[str, str]:
+    values = {}
+    for line in text.splitlines():
+        words = shlex.split(line)
+        if words[:1] == ["export"]:
+            for assignment in words[1:]:
+                key, _, value = assignment.partition("=")
+                values[key] = value
+    return values
+
+
+def _db_settings(values: dict[str, str]) -> DbSettings:
+    return DbSettings(host=values["MARIADB_HOSTNAME"], port=int(values["MARIADB_PORT"]),
+                      user=values["MARIADB_USERNAME"], password=values["MARIADB_PASSWORD"])
+
+
+@pytest.fixture(scope="session")
+def mariadb():
+    """The MariaDB whose settings are in the environment (scripts/test), else a private one
+    started for this session in memory."""
+    if not BINARY.is_file():
+        pytest.fail(f"no server binary at {BINARY} (build it, or set STEPDECK_BINARY)")
+    if os.environ.get("MARIADB_HOSTNAME"):
+        yield _db_settings(os.environ)
+        return
+    base = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    folder = tempfile.mkdtemp(prefix="stepdeck-e2e-db.", dir=base)
+    try:
+        subprocess.run([str(DEV_DB), "start", folder], check=True, stdin=subprocess.DEVNULL)
+        lines = subprocess.run([str(DEV_DB), "env", folder], check=True, capture_output=True,
+                               text=True).stdout
+        yield _db_settings(_settings_from_env_lines(lines))
+    finally:
+        subprocess.run([str(DEV_DB), "stop", folder], stdin=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def _admin_connection(db: DbSettings):
+    return pymysql.connect(host=db.host, port=db.port, user=db.user, password=db.password,
+                           autocommit=True)
+
+
+@pytest.fixture
+def database_name(mariadb):
+    """A new, empty database for this test, dropped afterwards."""
+    name = "e2e_" + uuid.uuid4().hex[:16]
+    connection = _admin_connection(mariadb)
+    try:
+        with connection.cursor() as cursor:
+            cursor.execute(f"CREATE DATABASE `{name}` CHARACTER SET utf8mb4")
+        yield name
+        with connection.cursor() as cursor:
+            cursor.execute(f"DROP DATABASE IF EXISTS `{name}`")
+    finally:
+        connection.close()
+
+
+@pytest.fixture
+def db(mariadb, database_name):
+    database = Database(mariadb, database_name)
+    yield database
+    database.close()
+
+
+@pytest.fixture
+def workdir(tmp_path) -> Path:
+    """The server's working folder (kept apart from the captured output)."""
+    folder = tmp_path / "work"
+    folder.mkdir()
+    return folder
+
+
+@pytest.fixture
+def server(workdir, tmp_path, mariadb, database_name):
+    output = tmp_path / "output"
+    output.mkdir()
+    launcher = Launcher(workdir, output, default_settings(mariadb, database_name))
+    yield launcher
+    launcher.stop_all()

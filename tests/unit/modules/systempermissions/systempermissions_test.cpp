@@ -1,0 +1,34 @@
+#include "modules/systempermissions/systempermissions.hpp"
+
+#include <gtest/gtest.h>
+
+#include "modules/cache/categorygroup.hpp"
+
+namespace {
+
+TEST(ConvertXYPermission, ReplacesTheFirstXYWithTheLowerCaseCategory) {
+  using systempermissions::ConvertXYPermission;
+  EXPECT_EQ(ConvertXYPermission("group_tasks.overview.XY.view", "Production"),
+            "group_tasks.overview.production.view");
+  EXPECT_EQ(ConvertXYPermission("group_tasks.overview.XY.view", "PRODUCTION"),
+            "group_tasks.overview.production.view");
+  EXPECT_EQ(ConvertXYPermission("a.XY.b.XY", "Cat"), "a.cat.b.XY");
+  EXPECT_EQ(ConvertXYPermission("admin_area.logs", "Cat"), "admin_area.logs");
+}
+
+TEST(GetSystemPermissions, FixedListThenFourPerCachedCategory) {
+  structs::Group g;
+  g.Category = "Production";
+  cache::AddCategoryGroup(g);
+  g.Category = "Lab";
+  cache::AddCategoryGroup(g);
+  auto catalogue = systempermissions::getSystemPermissions();
+  ASSERT_EQ(catalogue.size(), 15u + 8u);
+  EXPECT_EQ(catalogue[0], "equipment_documentation.view");
+  EXPECT_EQ(catalogue[14], "user_profile.api_keys");
+  EXPECT_EQ(catalogue[15], "group_tasks.overview.production.new_task");
+  EXPECT_EQ(catalogue[18], "group_tasks.overview.production.view");
+  EXPECT_EQ(catalogue[19], "group_tasks.overview.lab.new_task");
+}
+
+}  // namespace
