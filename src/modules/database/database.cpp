@@ -29,8 +29,9 @@ constexpr unsigned long kMinColumnBuffer = 64;
 // The zero date has to be storable, whatever the server's default mode says. TRADITIONAL goes
 // too: the server lists it beside its parts and would bring NO_ZERO_DATE back with it.
 constexpr const char* kAllowZeroDates =
-    "SET SESSION sql_mode = TRIM(BOTH ',' FROM REPLACE(REPLACE(REPLACE(CONCAT(',', @@SESSION.sql_mode,"
-    " ','), ',NO_ZERO_IN_DATE,', ','), ',NO_ZERO_DATE,', ','), ',TRADITIONAL,', ','))";
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM "
+    "REPLACE(REPLACE(REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), "
+    "',NO_ZERO_IN_DATE,', ','), ',NO_ZERO_DATE,', ','), ',TRADITIONAL,', ','))";
 
 bool isConnectionLost(unsigned error) {
   switch (error) {
@@ -71,9 +72,11 @@ struct Settings {
 // Parameters as Connector/C binds them; the texts and numbers live here while the statement runs.
 class BoundParams {
  public:
-  explicit BoundParams(const std::vector<Param>& params) : binds_(params.size()), numbers_(params.size()) {
+  explicit BoundParams(const std::vector<Param>& params)
+      : binds_(params.size()), numbers_(params.size()) {
     times_.reserve(params.size());
-    for (size_t i = 0; i < params.size(); ++i) std::visit([&](const auto& v) { bind(i, v); }, params[i]);
+    for (size_t i = 0; i < params.size(); ++i)
+      std::visit([&](const auto& v) { bind(i, v); }, params[i]);
   }
 
   MYSQL_BIND* data() { return binds_.data(); }
@@ -100,7 +103,9 @@ class BoundParams {
   void bind(size_t i, uint64_t v) { bindNumber(i, static_cast<int64_t>(v), true); }
   void bind(size_t i, int v) { bindNumber(i, v, false); }
   void bind(size_t i, bool v) { bindNumber(i, v ? 1 : 0, false); }
-  void bind(size_t i, utils::Time v) { bindText(i, times_.emplace_back(utils::FormatDatabaseTime(v))); }
+  void bind(size_t i, utils::Time v) {
+    bindText(i, times_.emplace_back(utils::FormatDatabaseTime(v)));
+  }
 
   std::vector<MYSQL_BIND> binds_;
   std::vector<int64_t> numbers_;
@@ -211,7 +216,8 @@ struct Database::Impl {
 
   // The connection's prepared statement for this text, prepared on first use.
   MYSQL_STMT* statement(Connection& connection, const std::string& sql, std::string& error) {
-    if (auto it = connection.statements.find(sql); it != connection.statements.end()) return it->second;
+    if (auto it = connection.statements.find(sql); it != connection.statements.end())
+      return it->second;
     if (connection.statements.size() >= kMaxCachedStatements) connection.closeStatements();
     MYSQL_STMT* stmt = mysql_stmt_init(connection.handle);
     if (!stmt) {
@@ -244,7 +250,8 @@ struct Database::Impl {
       return result;
     }
     BoundParams bound(params);
-    if ((!params.empty() && mysql_stmt_bind_param(stmt, bound.data())) || mysql_stmt_execute(stmt)) {
+    if ((!params.empty() && mysql_stmt_bind_param(stmt, bound.data())) ||
+        mysql_stmt_execute(stmt)) {
       result.error = statementError(stmt);
       errorCode = mysql_stmt_errno(stmt);
       return result;
@@ -293,7 +300,7 @@ utils::Time Row::Time(size_t i) const { return utils::ParseDatabaseTime(Text(i))
 
 std::string Database::Open(const std::string& host, unsigned port, const std::string& user,
                            const std::string& password, const std::string& databaseName) {
-  // Called once on the main thread before any other: the library's global set-up is not thread-safe.
+  // Called on the main thread before any other: the library's global set-up is not thread-safe.
   static const bool libraryReady = mysql_library_init(0, nullptr, nullptr) == 0;
   if (!libraryReady) return "Failed to initialise the database client library";
   if (!impl_) impl_ = new Impl;

@@ -18,8 +18,11 @@ struct IntegerWidth {
   int width;
   int unsignedWidth;
 };
-constexpr IntegerWidth kIntegerWidths[] = {
-    {"tinyint", 4, 3}, {"smallint", 6, 5}, {"mediumint", 9, 8}, {"int", 11, 10}, {"bigint", 20, 20}};
+constexpr IntegerWidth kIntegerWidths[] = {{"tinyint", 4, 3},
+                                           {"smallint", 6, 5},
+                                           {"mediumint", 9, 8},
+                                           {"int", 11, 10},
+                                           {"bigint", 20, 20}};
 
 constexpr std::string_view kUnsignedSuffix = " unsigned";
 
@@ -79,8 +82,9 @@ std::string ReportedColumnType(std::string_view declaredType) {
   if (declaredType == columntypes::Bool) return "tinyint(1)";
   if (declaredType == columntypes::Json) return "longtext";
   bool isUnsigned = declaredType.ends_with(kUnsignedSuffix);
-  std::string_view base =
-      isUnsigned ? declaredType.substr(0, declaredType.size() - kUnsignedSuffix.size()) : declaredType;
+  std::string_view base = isUnsigned
+                              ? declaredType.substr(0, declaredType.size() - kUnsignedSuffix.size())
+                              : declaredType;
   for (const IntegerWidth& integer : kIntegerWidths) {
     if (base != integer.type) continue;
     int width = isUnsigned ? integer.unsignedWidth : integer.width;

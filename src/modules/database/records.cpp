@@ -10,8 +10,8 @@ uint8_t smallUint(const Row& row, size_t i) { return static_cast<uint8_t>(row.Ui
 Result insert(const Table& table, const std::vector<Param>& values) {
   std::string placeholders;
   for (size_t i = 0; i < table.columns.size(); ++i) placeholders += i == 0 ? "?" : ", ?";
-  return DB.Exec("INSERT INTO " + std::string(table.name) + " (" + ColumnList(table) + ") VALUES (" +
-                     placeholders + ")",
+  return DB.Exec("INSERT INTO " + std::string(table.name) + " (" + ColumnList(table) +
+                     ") VALUES (" + placeholders + ")",
                  values);
 }
 
@@ -33,19 +33,30 @@ structs::UserSession UserSessionFromRow(const Row& row) {
 }
 
 structs::GroupTasks GroupTasksFromRow(const Row& row) {
-  return {row.Text(0),       row.Text(1),       row.Text(2),       row.Text(3),
-          row.Text(4),       row.Text(5),       smallUint(row, 6), smallUint(row, 7),
-          smallUint(row, 8), row.Text(9),       row.Time(10),      row.Time(11),
+  return {row.Text(0),
+          row.Text(1),
+          row.Text(2),
+          row.Text(3),
+          row.Text(4),
+          row.Text(5),
+          smallUint(row, 6),
+          smallUint(row, 7),
+          smallUint(row, 8),
+          row.Text(9),
+          row.Time(10),
+          row.Time(11),
           {}};
 }
 
 structs::GroupTaskSteps GroupTaskStepsFromRow(const Row& row) {
-  return {row.Text(0), row.Text(1), row.Text(2), smallUint(row, 3), smallUint(row, 4), row.Text(5),
-          row.Text(6), row.Text(7), row.Time(8), row.Time(9),       {}};
+  return {row.Text(0),       row.Text(1), row.Text(2), smallUint(row, 3),
+          smallUint(row, 4), row.Text(5), row.Text(6), row.Text(7),
+          row.Time(8),       row.Time(9), {}};
 }
 
 structs::Scanner ScannerFromRow(const Row& row) {
-  return {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Text(4), row.Time(5), row.Time(6)};
+  return {row.Text(0), row.Text(1), row.Text(2), row.Text(3),
+          row.Text(4), row.Time(5), row.Time(6)};
 }
 
 structs::Role RoleFromRow(const Row& row) {
@@ -55,7 +66,8 @@ structs::Role RoleFromRow(const Row& row) {
 structs::RolePermission RolePermissionFromRow(const Row& row) { return {row.Text(0), row.Text(1)}; }
 
 structs::UserApiKey UserApiKeyFromRow(const Row& row) {
-  return {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Uint(4), row.Time(5), row.Time(6)};
+  return {row.Text(0), row.Text(1), row.Text(2), row.Text(3),
+          row.Uint(4), row.Time(5), row.Time(6)};
 }
 
 structs::Equipment EquipmentFromRow(const Row& row) {
@@ -73,19 +85,20 @@ Result InsertUser(const structs::User& u) {
 }
 
 Result InsertUserSession(const structs::UserSession& s) {
-  return insert(UserSessionsTable, {s.Id, s.IdForDeletion, s.UserId, s.UserAgent, s.LastUsed, s.ExpiresAt});
+  return insert(UserSessionsTable,
+                {s.Id, s.IdForDeletion, s.UserId, s.UserAgent, s.LastUsed, s.ExpiresAt});
 }
 
 Result InsertGroupTasks(const structs::GroupTasks& g) {
-  return insert(GroupTasksTable,
-                {g.Id, g.CreatorUserId, g.Category, g.GroupId, g.GroupName, g.Description,
-                 int{g.CurrentTasksStep}, int{g.NumberOfSteps}, int{g.Status}, g.GlobalInputs,
-                 g.StartedAt, g.EndedAt});
+  return insert(GroupTasksTable, {g.Id, g.CreatorUserId, g.Category, g.GroupId, g.GroupName,
+                                  g.Description, int{g.CurrentTasksStep}, int{g.NumberOfSteps},
+                                  int{g.Status}, g.GlobalInputs, g.StartedAt, g.EndedAt});
 }
 
 Result InsertGroupTaskSteps(const structs::GroupTaskSteps& s) {
-  return insert(GroupTaskStepsTable, {s.Id, s.GroupTasksId, s.CreatorUserId, int{s.Step}, int{s.Status},
-                                      s.Log, s.Inputs, s.Files, s.StartedAt, s.EndedAt});
+  return insert(GroupTaskStepsTable,
+                {s.Id, s.GroupTasksId, s.CreatorUserId, int{s.Step}, int{s.Status}, s.Log, s.Inputs,
+                 s.Files, s.StartedAt, s.EndedAt});
 }
 
 Result InsertScanner(const structs::Scanner& s) {
@@ -111,7 +124,8 @@ Result InsertUserApiKey(const structs::UserApiKey& k) {
 
 Result InsertEquipment(const structs::Equipment& e) {
   Stamps stamp;
-  return insert(EquipmentTable, {e.Id, e.PartItemId, e.Name, stamp(e.CreatedAt), stamp(e.UpdatedAt)});
+  return insert(EquipmentTable,
+                {e.Id, e.PartItemId, e.Name, stamp(e.CreatedAt), stamp(e.UpdatedAt)});
 }
 
 Result InsertEquipmentDocumentation(const structs::EquipmentDocumentation& d) {

@@ -3,12 +3,18 @@
 #include <spdlog/sinks/ansicolor_sink.h>
 #include <spdlog/sinks/stdout_sinks.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "modules/config/config.hpp"
 #include "modules/logger/consoleformat.hpp"
 
 namespace logger {
+
+namespace {
+constexpr std::string_view kConsoleLoggerName = "console";
+}
 
 void InitLogger() {
   spdlog::sink_ptr sink;
@@ -21,14 +27,20 @@ void InitLogger() {
     sink = std::make_shared<spdlog::sinks::stderr_sink_mt>();
     sink->set_formatter(std::make_unique<JsonLineFormatter>());
   }
-  auto console = std::make_shared<spdlog::logger>("console", sink);
+  auto console = std::make_shared<spdlog::logger>(std::string(kConsoleLoggerName), sink);
   console->set_level(config::Cfg.Debug ? spdlog::level::debug : spdlog::level::info);
   spdlog::set_default_logger(console);
 }
 
 void Fatal(const std::string& message) {
-  spdlog::error(message);
-  spdlog::default_logger()->flush();
+  // Before InitLogger the default logger writes to standard output; start-up failures belong
+  // on standard error whichever form the console log has.
+  if (spdlog::default_logger()->name() == kConsoleLoggerName) {
+    spdlog::error("{}", message);
+    spdlog::default_logger()->flush();
+  } else {
+    std::fprintf(stderr, "%s\n", message.c_str());
+  }
   std::exit(1);
 }
 

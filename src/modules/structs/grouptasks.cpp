@@ -96,15 +96,17 @@ void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Task
 }
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Group& value) {
-  out = boost::json::object{{"category", value.Category},
-                            {"id", value.Id},
-                            {"name", value.Name},
-                            {"globalInputs", listValue(value.GlobalInputs, value.globalInputsInFile)},
-                            {"tasks", listValue(value.Tasks, value.tasksInFile)}};
+  out =
+      boost::json::object{{"category", value.Category},
+                          {"id", value.Id},
+                          {"name", value.Name},
+                          {"globalInputs", listValue(value.GlobalInputs, value.globalInputsInFile)},
+                          {"tasks", listValue(value.Tasks, value.tasksInFile)}};
 }
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const CategoryGroup& value) {
-  out = boost::json::object{{"category", value.Category}, {"groups", listValue(value.Groups, false)}};
+  out =
+      boost::json::object{{"category", value.Category}, {"groups", listValue(value.Groups, false)}};
 }
 
 GlobalInputs tag_invoke(boost::json::value_to_tag<GlobalInputs>, const boost::json::value& json) {

@@ -56,11 +56,11 @@ struct TaskParameter {
 };
 
 struct Task {
-  std::string Name;                      // "name"
-  std::string OnFinish;                  // "onFinish"
-  bool UndoPossible = false;             // "undoPossible"
-  bool RepeatPossible = false;           // "repeatPossible"
-  std::string ScriptPath;                // "scriptPath"
+  std::string Name;                       // "name"
+  std::string OnFinish;                   // "onFinish"
+  bool UndoPossible = false;              // "undoPossible"
+  bool RepeatPossible = false;            // "repeatPossible"
+  std::string ScriptPath;                 // "scriptPath"
   std::vector<TaskParameter> Parameters;  // "parameters"
   bool parametersInFile = false;          // index.json held the list (an empty one stays [])
 };

@@ -5,6 +5,7 @@
 #include "modules/cache/categorygroup.hpp"
 #include "modules/config/config.hpp"
 #include "modules/database/database.hpp"
+#include "modules/database/records.hpp"
 #include "modules/logger/console.hpp"
 #include "modules/utils/globals.hpp"
 #include "modules/utils/utils.hpp"
@@ -40,12 +41,14 @@ std::string handleMasterRolePermissions() {
 
   std::string masterRoleId = GetMasterRoleId();
   if (masterRoleId.empty()) {
-    utils::Time now = utils::Now();
-    auto inserted = DB.Exec(
-        "INSERT INTO roles (id, master, display_name, description, sorting_order, updated_at, "
-        "created_at) VALUES (?, ?, ?, ?, ?, ?, ?)",
-        {*id, true, "Admin", "Management board", int64_t{0}, now, now});
-    if (!inserted.ok()) logger::Fatal(inserted.error);
+    structs::Role masterRole;
+    masterRole.Id = *id;
+    masterRole.Master = true;
+    masterRole.DisplayName = "Admin";
+    masterRole.Description = "Management board";
+    masterRole.SortingOrder = 0;
+    masterRole.CreatedAt = utils::Now();
+    if (auto inserted = database::InsertRole(masterRole); !inserted.ok()) logger::Fatal(inserted.error);
     masterRoleId = *id;
   }
 
@@ -89,13 +92,15 @@ void createDefaultAdminUser(const std::string& masterRoleId) {
   auto id = crypto::NewUuid();
   if (!id) logger::Fatal("Failed to create a random UUID for the master account");
 
-  const std::string username = "admin";
-  utils::Time now = utils::Now();
-  DB.Exec(
-      "INSERT INTO users (id, role_id, avatar, username, email, password, deactivated, last_online, "
-      "updated_at, created_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      {*id, masterRoleId, "", username, "admin@localhost", *hash, false, utils::ZeroTime, now, now});
-  spdlog::info("Username: {}", username);
+  structs::User account;
+  account.Id = *id;
+  account.RoleId = masterRoleId;
+  account.Username = "admin";
+  account.Email = "admin@localhost";
+  account.Password = *hash;
+  account.CreatedAt = utils::Now();
+  database::InsertUser(account);
+  spdlog::info("Username: {}", account.Username);
 }
 
 std::vector<std::string> categoryPermissions(std::string_view category) {

@@ -26,11 +26,22 @@ LocalParts toLocal(Time t) {
   return parts;
 }
 
+// Exactly len decimal digits (no sign, which from_chars would take).
 bool readInt(std::string_view text, size_t pos, size_t len, int& out) {
   if (pos + len > text.size()) return false;
   auto first = text.data() + pos;
+  if (*first < '0' || *first > '9') return false;
   auto [ptr, ec] = std::from_chars(first, first + len, out);
   return ec == std::errc() && ptr == first + len;
+}
+
+// A real calendar date and clock time; chrono would silently roll "02-30" into March.
+bool isValidCivil(int y, int mo, int d, int h, int mi, int s) {
+  if (mo < 1 || mo > 12 || d < 1 || d > 31) return false;
+  std::chrono::year_month_day date{std::chrono::year{y},
+                                   std::chrono::month{static_cast<unsigned>(mo)},
+                                   std::chrono::day{static_cast<unsigned>(d)}};
+  return date.ok() && h >= 0 && h <= 23 && mi >= 0 && mi <= 59 && s >= 0 && s <= 59;
 }
 
 // Days since 1970-01-01 of a civil date, valid for every year this system meets.
@@ -86,11 +97,12 @@ std::string FormatRfc3339(Time t) {
 
 std::optional<Time> ParseRfc3339(std::string_view text) {
   int y, mo, d, h, mi, s;
-  if (text.size() < 20 || text[4] != '-' || text[7] != '-' || (text[10] != 'T' && text[10] != 't') ||
-      text[13] != ':' || text[16] != ':')
+  if (text.size() < 20 || text[4] != '-' || text[7] != '-' ||
+      (text[10] != 'T' && text[10] != 't') || text[13] != ':' || text[16] != ':')
     return std::nullopt;
   if (!readInt(text, 0, 4, y) || !readInt(text, 5, 2, mo) || !readInt(text, 8, 2, d) ||
-      !readInt(text, 11, 2, h) || !readInt(text, 14, 2, mi) || !readInt(text, 17, 2, s))
+      !readInt(text, 11, 2, h) || !readInt(text, 14, 2, mi) || !readInt(text, 17, 2, s) ||
+      !isValidCivil(y, mo, d, h, mi, s))
     return std::nullopt;
   size_t pos = 19;
   long micros = 0;
@@ -115,7 +127,7 @@ std::optional<Time> ParseRfc3339(std::string_view text) {
   } else if (text[pos] == '+' || text[pos] == '-') {
     int oh, om;
     if (text.size() != pos + 6 || text[pos + 3] != ':' || !readInt(text, pos + 1, 2, oh) ||
-        !readInt(text, pos + 4, 2, om))
+        !readInt(text, pos + 4, 2, om) || oh > 23 || om > 59)
       return std::nullopt;
     offset = (oh * 3600L + om * 60L) * (text[pos] == '-' ? -1 : 1);
     pos += 6;
@@ -141,17 +153,18 @@ Time ParseDatabaseTime(std::string_view text) {
   if (text.size() < 10 || !readInt(text, 0, 4, y) || !readInt(text, 5, 2, mo) ||
       !readInt(text, 8, 2, d))
     return ZeroTime;
-  if (y == 0 || mo == 0 || d == 0) return ZeroTime;
+  bool hasClock = text.size() >= 19;
+  if (hasClock &&
+      (!readInt(text, 11, 2, h) || !readInt(text, 14, 2, mi) || !readInt(text, 17, 2, s)))
+    return ZeroTime;
+  // The zero date (and any other impossible date) reads as the time never set.
+  if (!isValidCivil(y, mo, d, h, mi, s)) return ZeroTime;
   long micros = 0;
-  if (text.size() >= 19) {
-    if (!readInt(text, 11, 2, h) || !readInt(text, 14, 2, mi) || !readInt(text, 17, 2, s))
-      return ZeroTime;
-    if (text.size() > 20 && text[19] == '.') {
-      long scale = 100000;
-      for (size_t i = 20; i < text.size() && i < 26 && text[i] >= '0' && text[i] <= '9'; ++i) {
-        micros += (text[i] - '0') * scale;
-        scale /= 10;
-      }
+  if (hasClock && text.size() > 20 && text[19] == '.') {
+    long scale = 100000;
+    for (size_t i = 20; i < text.size() && i < 26 && text[i] >= '0' && text[i] <= '9'; ++i) {
+      micros += (text[i] - '0') * scale;
+      scale /= 10;
     }
   }
   return localCivilToTime(y, mo, d, h, mi, s, micros);

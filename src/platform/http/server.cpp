@@ -14,8 +14,8 @@
 
 namespace http {
 
-// Members are destroyed bottom-up: the pool's queued tasks and then the context's handlers may
-// still hold sessions, which need the context and the responder while they go.
+// Members are destroyed bottom-up: queued pool tasks and pending handlers may still hold
+// sessions, whose sockets need the context while they close.
 struct Server::State {
   State(ServerOptions options, Router router)
       : options(std::move(options)),

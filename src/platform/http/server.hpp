@@ -41,8 +41,8 @@ class Server {
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
 
-  // Binds, listens and starts serving on background threads. The error text when binding or
-  // listening fails, else empty.
+  // Binds, listens and starts serving on background threads; call it once. The error text when
+  // binding or listening fails, else empty.
   std::string Start();
   // The bound port after a successful Start.
   unsigned short Port() const;

@@ -66,7 +66,13 @@ HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& respond
     : stream_(std::move(socket)), responder_(responder), pool_(pool) {
   beast::error_code error;
   net::ip::tcp::endpoint remote = stream_.socket().remote_endpoint(error);
-  if (!error) remoteAddress_ = remote.address().to_string();
+  if (error) return;
+  net::ip::address address = remote.address();
+  // A dual-stack listener sees IPv4 clients as "::ffff:a.b.c.d"; they are known by the IPv4 form.
+  if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+    address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+  }
+  remoteAddress_ = address.to_string();
 }
 
 void HttpSession::Start() {
@@ -85,7 +91,8 @@ void HttpSession::doReadHeader() {
 void HttpSession::onReadHeader(beast::error_code error, std::size_t) {
   if (error) return onReadFailed(error);
   if (parser_->is_done()) return dispatchToPool();
-  if (beast::iequals(parser_->get()[bhttp::field::expect], "100-continue")) {
+  const auto& header = parser_->get();
+  if (header.version() >= 11 && beast::iequals(header[bhttp::field::expect], "100-continue")) {
     net::async_write(stream_, net::buffer(continueLine),
                      beast::bind_front_handler(&HttpSession::onContinueSent, shared_from_this()));
     return;

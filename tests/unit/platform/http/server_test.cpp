@@ -41,7 +41,6 @@ class Client {
   }
 
   ClientResponse Read(bool headOnly = false) {
-    ClientResponse response;
     bhttp::response_parser<bhttp::string_body> parser;
     parser.body_limit(64 * 1024 * 1024);
     parser.skip(headOnly);
@@ -264,6 +263,26 @@ TEST_F(ServerTest, LetsTheUpgradeHandlerAnswerOrTakeTheConnection) {
   Client taken(port_);
   taken.WriteRaw("GET /WS?auth=token HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(taken.ReadToEnd(), "taken /WS?auth=token\n");
+}
+
+TEST(Server, ReportsWhyItCannotListen) {
+  http::ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = "0";
+  http::Server first(options, http::Router());
+  ASSERT_EQ(first.Start(), "");
+  options.port = std::to_string(first.Port());
+  http::Server second(options, http::Router());
+  EXPECT_NE(second.Run().find("Address already in use"), std::string::npos);
+}
+
+TEST(Server, ListensOnEveryAddressWithoutAHost) {
+  http::ServerOptions options;
+  options.port = "0";
+  http::Server server(options, http::Router());
+  ASSERT_EQ(server.Start(), "");
+  Client client(server.Port());
+  EXPECT_EQ(client.Send(request(bhttp::verb::get, "/nothing")).result_int(), 404u);
 }
 
 }  // namespace
