@@ -12,6 +12,7 @@
 #include "modules/config/config.hpp"
 #include "modules/database/database.hpp"
 #include "modules/grouptasks/definitions.hpp"
+#include "modules/grouptasks/steplocks.hpp"
 #include "modules/logger/activitylog.hpp"
 #include "modules/logger/catalogues.hpp"
 #include "modules/logger/console.hpp"
@@ -19,6 +20,8 @@
 #include "modules/utils/validator.hpp"
 #include "platform/files/files.hpp"
 #include "routers/router/router.hpp"
+#include "socketserver/hub.hpp"
+#include "socketserver/server.hpp"
 
 namespace {
 
@@ -140,6 +143,10 @@ int main() {
   options.port = config::Cfg.Port;
   options.requestLog = config::Cfg.Debug;
   options.publicFolder = config::Cfg.FolderPaths.PublicStatic;
+  // The hub and the lock ticker run for the life of the process on threads of their own.
+  std::thread(socketserver::RunHub).detach();
+  options.upgrade = socketserver::WebSocketServer();
+  grouptasks::StartUnlockLockedGroupTaskStepsTicker();
   http::Server server(std::move(options), std::move(router));
   std::string error = server.Run();
   spdlog::error("Failed to listen on {}:{}: {}", config::Cfg.Host, config::Cfg.Port, error);

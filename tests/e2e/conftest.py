@@ -3,35 +3,13 @@ the `server` launcher that starts build/stepdeck in that folder."""
 from __future__ import annotations
 
 import os
-import shlex
-import shutil
-import subprocess
-import tempfile
 import uuid
 from pathlib import Path
 
 import pymysql
 import pytest
 
-from harness import BINARY, ROOT, Database, DbSettings, Launcher, default_settings
-
-DEV_DB = ROOT / "scripts" / "dev-db"
-
-
-def _settings_from_env_lines(text: str) -> dict[str, str]:
-    values = {}
-    for line in text.splitlines():
-        words = shlex.split(line)
-        if words[:1] == ["export"]:
-            for assignment in words[1:]:
-                key, _, value = assignment.partition("=")
-                values[key] = value
-    return values
-
-
-def _db_settings(values: dict[str, str]) -> DbSettings:
-    return DbSettings(host=values["MARIADB_HOSTNAME"], port=int(values["MARIADB_PORT"]),
-                      user=values["MARIADB_USERNAME"], password=values["MARIADB_PASSWORD"])
+from harness import BINARY, Database, DbSettings, Launcher, db_settings_from, default_settings, private_mariadb
 
 
 @pytest.fixture(scope="session")
@@ -41,18 +19,10 @@ def mariadb():
     if not BINARY.is_file():
         pytest.fail(f"no server binary at {BINARY} (build it, or set STEPDECK_BINARY)")
     if os.environ.get("MARIADB_HOSTNAME"):
-        yield _db_settings(os.environ)
+        yield db_settings_from(os.environ)
         return
-    base = "/dev/shm" if os.path.isdir("/dev/shm") else None
-    folder = tempfile.mkdtemp(prefix="stepdeck-e2e-db.", dir=base)
-    try:
-        subprocess.run([str(DEV_DB), "start", folder], check=True, stdin=subprocess.DEVNULL)
-        lines = subprocess.run([str(DEV_DB), "env", folder], check=True, capture_output=True,
-                               text=True).stdout
-        yield _db_settings(_settings_from_env_lines(lines))
-    finally:
-        subprocess.run([str(DEV_DB), "stop", folder], stdin=subprocess.DEVNULL)
-        shutil.rmtree(folder, ignore_errors=True)
+    with private_mariadb() as settings:
+        yield settings
 
 
 def _admin_connection(db: DbSettings):
@@ -97,3 +67,9 @@ def server(workdir, tmp_path, mariadb, database_name):
     launcher = Launcher(workdir, output, default_settings(mariadb, database_name))
     yield launcher
     launcher.stop_all()
+
+
+@pytest.fixture
+def running(server):
+    """A started server on the test's database."""
+    return server.start()

@@ -1,23 +1,36 @@
 """Starting the server under test and reading what it leaves behind: console, files, database."""
 from __future__ import annotations
 
+import base64
 import ctypes
 import ctypes.util
 import datetime
+import hashlib
 import json
 import os
+import re
+import contextlib
+import secrets
+import shlex
+import shutil
 import signal
 import socket
+import string
 import subprocess
+import tempfile
 import time
-from dataclasses import dataclass
+import uuid
+from dataclasses import dataclass, field
 from pathlib import Path
 from typing import Callable, Iterable, Optional
 
 import pymysql
+import requests
+import websocket
 
 ROOT = Path(__file__).resolve().parents[2]
 BINARY = Path(os.environ.get("STEPDECK_BINARY", ROOT / "build" / "stepdeck"))
+DEV_DB = ROOT / "scripts" / "dev-db"
 
 # Every setting the server reads, plus the switch to docker mode. None of them is inherited from
 # the environment the tests run in (scripts/test exports the MARIADB_* of the test database).
@@ -43,6 +56,38 @@ class DbSettings:
     port: int
     user: str
     password: str
+
+
+def db_settings_from(values) -> DbSettings:
+    """The MARIADB_* settings of a mapping (the environment, or scripts/dev-db env's lines)."""
+    return DbSettings(host=values["MARIADB_HOSTNAME"], port=int(values["MARIADB_PORT"]),
+                      user=values["MARIADB_USERNAME"], password=values["MARIADB_PASSWORD"])
+
+
+def _settings_from_env_lines(text: str) -> dict[str, str]:
+    values = {}
+    for line in text.splitlines():
+        words = shlex.split(line)
+        if words[:1] == ["export"]:
+            for assignment in words[1:]:
+                key, _, value = assignment.partition("=")
+                values[key] = value
+    return values
+
+
+@contextlib.contextmanager
+def private_mariadb():
+    """A private MariaDB (scripts/dev-db) in memory for as long as the block runs."""
+    base = "/dev/shm" if os.path.isdir("/dev/shm") else None
+    folder = tempfile.mkdtemp(prefix="stepdeck-e2e-db.", dir=base)
+    try:
+        subprocess.run([str(DEV_DB), "start", folder], check=True, stdin=subprocess.DEVNULL)
+        lines = subprocess.run([str(DEV_DB), "env", folder], check=True, capture_output=True,
+                               text=True).stdout
+        yield db_settings_from(_settings_from_env_lines(lines))
+    finally:
+        subprocess.run([str(DEV_DB), "stop", folder], stdin=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
 
 
 def free_port() -> int:
@@ -133,6 +178,10 @@ class Server(Output):
 
     def url(self, path: str) -> str:
         return self.base_url + path
+
+    def ws_url(self, auth: Optional[str]) -> str:
+        query = "" if auth is None else "?auth=" + auth
+        return f"ws://127.0.0.1:{self.port}/ws{query}"
 
     def stop(self) -> None:
         if self.process.poll() is not None:
@@ -302,10 +351,286 @@ def write_group(groups_folder: Path, folder_name: str, category: str, name: str 
     return folder
 
 
-def bcrypt_matches(password: str, hashed: str) -> bool:
-    """Checks a bcrypt hash with the system's libcrypt."""
+def _libcrypt():
     libcrypt = ctypes.CDLL(ctypes.util.find_library("crypt") or "libcrypt.so.1")
     libcrypt.crypt.restype = ctypes.c_char_p
     libcrypt.crypt.argtypes = [ctypes.c_char_p, ctypes.c_char_p]
-    result = libcrypt.crypt(password.encode(), hashed.encode())
+    libcrypt.crypt_gensalt.restype = ctypes.c_char_p
+    libcrypt.crypt_gensalt.argtypes = [ctypes.c_char_p, ctypes.c_ulong, ctypes.c_char_p, ctypes.c_int]
+    return libcrypt
+
+
+def bcrypt_matches(password: str, hashed: str) -> bool:
+    """Checks a bcrypt hash with the system's libcrypt."""
+    result = _libcrypt().crypt(password.encode(), hashed.encode())
     return result is not None and result.decode() == hashed
+
+
+def bcrypt_hash(password: str) -> str:
+    """A bcrypt hash of cost 10, made with the system's libcrypt."""
+    libcrypt = _libcrypt()
+    salt = libcrypt.crypt_gensalt(b"$2b$", 10, None, 0)
+    return libcrypt.crypt(password.encode(), salt).decode()
+
+
+# ---- accounts, sessions and the HTTP API --------------------------------------------------------
+
+TOKEN_ALPHABET = string.digits + string.ascii_uppercase + string.ascii_lowercase
+SESSION_TOKEN = re.compile(r"[0-9A-Za-z]{8}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{4}-[0-9A-Za-z]{12}")
+UUID4 = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")
+RFC3339 = re.compile(r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d*[1-9])?(Z|[+-]\d\d:\d\d)")
+ZERO_TIME = "0001-01-01T00:00:00Z"
+ZERO_DB_TIME = "0000-00-00 00:00:00"
+
+
+def new_token() -> str:
+    """A token of the session form: 36 characters with "-" at the 9th, 14th, 19th and 24th."""
+    characters = [secrets.choice(TOKEN_ALPHABET) for _ in range(36)]
+    for position in (8, 13, 18, 23):
+        characters[position] = "-"
+    return "".join(characters)
+
+
+def sha256_hex(text: str) -> str:
+    """The stored form of a bearer secret (session id, API key)."""
+    return hashlib.sha256(text.encode()).hexdigest()
+
+
+def parse_time(text: str) -> datetime.datetime:
+    assert RFC3339.fullmatch(text), text
+    return datetime.datetime.fromisoformat(text)
+
+
+def master_role_id(db: "Database") -> str:
+    return db.rows("SELECT id FROM roles WHERE master = 1")[0][0]
+
+
+def create_role(db: "Database", permissions: Iterable[str] = (), display_name: str = "Helpers",
+                sorting_order: int = 1) -> str:
+    role_id = str(uuid.uuid4())
+    db.execute("INSERT INTO roles (id, master, display_name, description, sorting_order, updated_at, "
+               "created_at) VALUES (%s, 0, %s, '', %s, NOW(3), NOW(3))", role_id, display_name,
+               sorting_order)
+    for permission in permissions:
+        db.execute("INSERT INTO role_permissions (role_id, permission_id) VALUES (%s, %s)",
+                   role_id, permission)
+    return role_id
+
+
+def create_user(db: "Database", username: str, role_id: str, password: Optional[str] = None,
+                deactivated: bool = False, email: str = "") -> str:
+    """A user row; without a password the account cannot log in (sessions are inserted instead)."""
+    user_id = str(uuid.uuid4())
+    hashed = bcrypt_hash(password) if password is not None else "!"
+    db.execute("INSERT INTO users (id, role_id, avatar, username, email, password, deactivated, "
+               "last_online, updated_at, created_at) VALUES (%s, %s, '', %s, %s, %s, %s, %s, NOW(3), "
+               "NOW(3))", user_id, role_id, username, email or f"{username}@example.test", hashed,
+               deactivated, ZERO_DB_TIME)
+    return user_id
+
+
+def create_session(db: "Database", user_id: str, user_agent: str = "e2e-agent",
+                   expires_in: datetime.timedelta = datetime.timedelta(days=1)) -> str:
+    """A session row as login makes it (stored under the token's digest); returns the token."""
+    token = new_token()
+    db.execute("INSERT INTO user_sessions (id, id_for_deletion, user_id, user_agent, last_used, "
+               "expires_at) VALUES (%s, %s, %s, %s, %s, %s)", sha256_hex(token), str(uuid.uuid4()),
+               user_id, user_agent, ZERO_DB_TIME, datetime.datetime.now() + expires_in)
+    return token
+
+
+def id_for_deletion(db: "Database", token: str) -> str:
+    return db.rows("SELECT id_for_deletion FROM user_sessions WHERE id = %s", sha256_hex(token))[0][0]
+
+
+def login(server: Server, username: str, password: str, user_agent: str = "e2e-agent",
+          **fields) -> requests.Response:
+    body = {"Username": username, "Password": base64.b64encode(password.encode()).decode(), **fields}
+    return requests.post(server.url("/v1/user/auth/login"), json=body,
+                         headers={"User-Agent": user_agent}, timeout=30)
+
+
+def login_token(server: Server, username: str, password: str, user_agent: str = "e2e-agent") -> str:
+    response = login(server, username, password, user_agent)
+    assert response.status_code == 200, (response.status_code, response.text)
+    return response.json()["Session"]
+
+
+def system_log(folder: Path) -> list[dict]:
+    """Today's system log entries of a working folder (default log folder)."""
+    path = folder / "logs" / "system" / log_file_name()
+    return [json.loads(line) for line in read_log_lines(path)] if path.exists() else []
+
+
+def log_user_ids(entries: list[dict], entry_id: int) -> list[str]:
+    """The "userId" values of the entries with this id, in file order."""
+    return [data["Value"] for entry in entries if entry["Id"] == entry_id
+            for data in entry["Messages"] or [] if data["Type"] == "userId"]
+
+
+# ---- dashboards (WebSocket clients) -------------------------------------------------------------
+
+WS_TIMEOUT = 20  # seconds; only a guard against a hung connection, never an assertion
+BARRIER_PREFIX = "barrier-"
+
+
+class ConnectionEnded(Exception):
+    """The server closed the connection: code is the close frame's code, None without a frame."""
+
+    def __init__(self, code: Optional[int], payload: bytes = b""):
+        super().__init__(f"connection ended (close code {code})")
+        self.code = code
+        self.payload = payload
+
+
+def _is_barrier(message: dict) -> bool:
+    body = message.get("Body")
+    if not isinstance(body, dict):
+        return False
+    remember = body.get("rememberId", body.get("RememberId"))
+    return message.get("Cmd") in (16, 17) and isinstance(remember, str) and \
+        remember.startswith(BARRIER_PREFIX)
+
+
+@dataclass
+class Dashboard:
+    """One dashboard page: a WebSocket connection to /ws. Messages are {"Cmd": ..., "Body": ...}."""
+
+    ws: websocket.WebSocket
+    user_id: str = ""
+    init: Optional[dict] = None
+    seen: list = field(default_factory=list)  # every message read, for failure reports
+
+    @classmethod
+    def connect(cls, server: Server, token: Optional[str], rcvbuf: Optional[int] = None) -> "Dashboard":
+        """Opens the connection without reading anything."""
+        options = {}
+        if rcvbuf:
+            options["sockopt"] = ((socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf),)
+        # JSON parsing checks the text; the library's own check is slow on large frames.
+        return cls(websocket.create_connection(server.ws_url(token), timeout=WS_TIMEOUT,
+                                               skip_utf8_validation=True, **options))
+
+    @classmethod
+    def open(cls, server: Server, token: str) -> "Dashboard":
+        """Opens the connection and reads its initial state (command 1)."""
+        dashboard = cls.connect(server, token)
+        first = dashboard.next()
+        assert first["Cmd"] == 1, first
+        dashboard.init = first["Body"]
+        dashboard.user_id = first["Body"]["User"]["Id"]
+        return dashboard
+
+    def frame(self) -> tuple[int, bytes]:
+        """The next data or close frame (opcode, payload); pings are answered and skipped."""
+        ws = self.ws
+        while True:
+            try:
+                frame = ws.recv_frame()
+            except (websocket.WebSocketConnectionClosedException, ConnectionError):
+                raise ConnectionEnded(None)
+            if frame.opcode in (websocket.ABNF.OPCODE_TEXT, websocket.ABNF.OPCODE_BINARY,
+                                websocket.ABNF.OPCODE_CONT):
+                ws.cont_frame.validate(frame)
+                ws.cont_frame.add(frame)
+                if ws.cont_frame.is_fire(frame):
+                    opcode, whole = ws.cont_frame.extract(frame)
+                    return opcode, whole.data
+            elif frame.opcode == websocket.ABNF.OPCODE_CLOSE:
+                # Answer the close frame and end the connection, as a browser does.
+                try:
+                    ws.send_close()
+                except (OSError, websocket.WebSocketException):
+                    pass
+                ws.shutdown()
+                return frame.opcode, frame.data
+            elif frame.opcode == websocket.ABNF.OPCODE_PING:
+                ws.pong(frame.data)
+
+    def next(self, include_barriers: bool = False) -> dict:
+        """The next message; a close frame or the end of the connection raises ConnectionEnded."""
+        while True:
+            opcode, payload = self.frame()
+            if opcode == websocket.ABNF.OPCODE_CLOSE:
+                code = int.from_bytes(payload[:2], "big") if len(payload) >= 2 else None
+                raise ConnectionEnded(code, payload)
+            assert opcode == websocket.ABNF.OPCODE_TEXT, f"server sent a frame of type {opcode}"
+            message = json.loads(payload)
+            self.seen.append(message)
+            if include_barriers or not _is_barrier(message):
+                return message
+
+    def next_cmd(self, cmd: int) -> dict:
+        """The next message, which must be of this command."""
+        message = self.next()
+        assert message["Cmd"] == cmd, (cmd, message)
+        return message["Body"]
+
+    def until(self, condition: Callable[[dict], bool]) -> list[dict]:
+        """Reads until a message meets the condition; returns every message read, that one last."""
+        messages = []
+        while True:
+            messages.append(self.next())
+            if condition(messages[-1]):
+                return messages
+
+    def until_closed(self) -> tuple[list[dict], Optional[int]]:
+        """Reads until the connection ends: the messages before, and the close code (None when the
+        connection ended without a close frame)."""
+        messages = []
+        while True:
+            try:
+                messages.append(self.next())
+            except ConnectionEnded as ended:
+                return messages, ended.code
+
+    def send(self, cmd, body=None, **envelope) -> None:
+        self.ws.send(json.dumps({"Cmd": cmd, "Body": {} if body is None else body, **envelope}))
+
+    def send_raw(self, text: str) -> None:
+        self.ws.send(text)
+
+    def lock_body(self, group_task_id: str, step=1, remember_id: str = "", parameter: str = "p",
+                  value=None, locked_by: Optional[str] = None) -> dict:
+        """The body of command 5 (step input and lock)."""
+        return {"lockedByUserId": self.user_id if locked_by is None else locked_by,
+                "groupTaskId": group_task_id, "step": step, "rememberId": remember_id,
+                "parameterName": parameter, "value": value}
+
+    def sync(self, *others: "Dashboard") -> list[list[dict]]:
+        """Sends a marker message (command 5, broadcast back as command 16) and reads this and the
+        other dashboards up to it. The hub handles events in order, so what each returned list
+        holds is everything sent to that dashboard before the marker; no waiting involved.
+        Markers and their later unlock messages (command 17) are left out of every read."""
+        remember = BARRIER_PREFIX + uuid.uuid4().hex
+        self.send(5, self.lock_body(BARRIER_PREFIX + "task", remember_id=remember))
+        received = []
+        for dashboard in (self, *others):
+            messages = []
+            while True:
+                message = dashboard.next(include_barriers=True)
+                if message["Cmd"] == 16 and message["Body"].get("rememberId") == remember:
+                    break
+                if not _is_barrier(message):
+                    messages.append(message)
+            received.append(messages)
+        return received
+
+    def close(self) -> None:
+        try:
+            self.ws.close(timeout=2)
+        except (OSError, websocket.WebSocketException):
+            pass
+
+
+def ws_handshake_status(server: Server, auth: Optional[str]) -> tuple[int, str]:
+    """Status and body of the answer to a WebSocket upgrade request for /ws."""
+    headers = {"Connection": "Upgrade", "Upgrade": "websocket", "Sec-WebSocket-Version": "13",
+               "Sec-WebSocket-Key": base64.b64encode(os.urandom(16)).decode()}
+    params = None if auth is None else {"auth": auth}
+    response = requests.get(server.url("/ws"), params=params, headers=headers, timeout=30,
+                            stream=True)
+    status = response.status_code
+    body = response.raw.read(256, decode_content=False).decode(errors="replace") if status != 101 else ""
+    response.close()
+    return status, body

@@ -39,22 +39,6 @@ bool IsPasswordLengthValid(std::string_view password) {
   return true;
 }
 
-std::string MarshalJson(const boost::json::value& value) {
-  std::string raw = boost::json::serialize(value);
-  // Outside strings JSON never holds these three characters, so one pass over the text is exact.
-  std::string out;
-  out.reserve(raw.size());
-  for (char c : raw) {
-    switch (c) {
-      case '<': out += "\\u003c"; break;
-      case '>': out += "\\u003e"; break;
-      case '&': out += "\\u0026"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 bool EqualFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -19,8 +19,11 @@ Time GetSessionExpiresAtTime();
 // True when the plain password is 6 to 64 bytes long; logs the refusal otherwise.
 bool IsPasswordLengthValid(std::string_view password);
 
-// Compact JSON with "<", ">" and "&" written as \u003c, \u003e and \u0026.
+// Compact JSON with "<", ">" and "&" written as \u003c, \u003e and \u0026, and numbers in
+// their shortest form (2.5, not 2.5E0); empty text and an error line for a value JSON cannot hold.
 std::string MarshalJson(const boost::json::value& value);
+
+void logMarshalFailure(const std::exception& e);
 
 // Any value that boost::json::value_from accepts (records, maps, vectors); empty text and an
 // error line when it cannot be converted.
@@ -29,7 +32,6 @@ std::string MarshalJson(const T& value) {
   try {
     return MarshalJson(boost::json::value_from(value));
   } catch (const std::exception& e) {
-    void logMarshalFailure(const std::exception&);
     logMarshalFailure(e);
     return {};
   }

@@ -39,6 +39,29 @@ TEST(MarshalJson, EscapesMarkupCharactersInsideStrings) {
   EXPECT_EQ(utils::MarshalJson(v), R"({"Value":"\u003cb\u003e\u0026\u003c/b\u003e","n":1})");
 }
 
+TEST(MarshalJson, WritesNumbersInTheirShortestForm) {
+  struct Case {
+    const char* input;
+    const char* expected;
+  };
+  for (const auto& c : std::vector<Case>{{"2.5", "2.5"},
+                                         {"5.0", "5"},
+                                         {"-0.1", "-0.1"},
+                                         {"12345678901234567890", "12345678901234567890"},
+                                         {"-42", "-42"},
+                                         {"1e21", "1e+21"},
+                                         {"1e20", "100000000000000000000"},
+                                         {"0.0000001", "1e-7"},
+                                         {"0.000001", "0.000001"}}) {
+    EXPECT_EQ(utils::MarshalJson(boost::json::parse(c.input)), c.expected) << c.input;
+  }
+}
+
+TEST(MarshalJson, EscapesControlAndSeparatorCharactersAndRepairsInvalidText) {
+  boost::json::value v(std::string_view("a\"\\\n\x01\xe2\x80\xa8\xff\xc3\xa4"));
+  EXPECT_EQ(utils::MarshalJson(v), R"("a\"\\\n\u0001\u2028\ufffd)" "\xc3\xa4\"");
+}
+
 TEST(FindKey, PrefersExactMatchThenFoldsCase) {
   boost::json::object o = {{"id", 1}, {"Name", 2}, {"name", 3}};
   EXPECT_EQ(utils::FindKey(o, "Id")->as_int64(), 1);

@@ -1,0 +1,33 @@
+#include "modules/grouptasks/steplocks.hpp"
+
+#include <boost/json.hpp>
+#include <chrono>
+#include <thread>
+
+#include "modules/cache/lockedgrouptasksteps.hpp"
+#include "modules/utils/globals.hpp"
+#include "socketclients/delivery.hpp"
+
+namespace grouptasks {
+
+void UnlockExpiredLockedGroupTaskSteps(utils::Time now) {
+  for (const auto& lock : cache::RemoveExpiredLockedGroupTaskSteps(now))
+    socketclients::BroadcastMessage(
+        {utils::SentCmdTaskUnlocked,
+         boost::json::object{{"GroupTaskId", lock.GroupTaskId}, {"Step", lock.Step}, {"RememberId", lock.RememberId}}});
+}
+
+void StartUnlockLockedGroupTaskStepsTicker() {
+  std::thread([] {
+    // Ticks on the steady clock, so a change of the wall clock neither stops nor races the loop;
+    // the lock ages themselves are wall-clock times, as the locks carry them.
+    auto next = std::chrono::steady_clock::now();
+    for (;;) {
+      next += std::chrono::seconds{1};
+      std::this_thread::sleep_until(next);
+      UnlockExpiredLockedGroupTaskSteps(utils::Now());
+    }
+  }).detach();
+}
+
+}  // namespace grouptasks

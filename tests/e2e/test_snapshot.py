@@ -1,0 +1,177 @@
+"""Command 1: the whole initial state a dashboard receives, with its field order and its rules
+for empty lists (null or [])."""
+import datetime
+import json
+
+from harness import (ZERO_TIME, Dashboard, create_role, create_session, create_user, master_role_id,
+                     new_token, parse_time, sha256_hex, write_group)
+
+TOP_KEYS = ["User", "CategoryGroups", "GroupTasks", "GroupTasksSteps", "AllUsers", "Scanners",
+            "AllRoles", "AdminArea"]
+USER_KEYS = ["Id", "RoleId", "Username", "Email", "Sessions", "Permissions", "ApiKeys"]
+SESSION_KEYS = ["IdForDeletion", "UserAgent", "ConnectionStatus", "LastUsed", "ExpiresAt"]
+API_KEY_KEYS = ["Id", "Token", "UserId", "Name", "UsageCount", "CreatedAt", "LastUsed"]
+ALL_USERS_KEYS = ["Id", "RoleId", "Avatar", "Username", "ConnectionStatus", "Deactivated", "LastOnline"]
+SCANNER_KEYS = ["Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed", "RegisteredAt"]
+ROLE_KEYS = ["Id", "Master", "DisplayName", "Description", "SortingOrder", "UpdatedAt", "CreatedAt"]
+GROUP_TASK_KEYS = ["Id", "CreatorUserId", "Category", "GroupId", "GroupName", "Description",
+                   "CurrentTasksStep", "NumberOfSteps", "Status", "GlobalInputs", "StartedAt",
+                   "EndedAt", "RememberId"]
+STEP_KEYS = ["Id", "GroupTasksId", "CreatorUserId", "Step", "Status", "Log", "Inputs", "Files",
+             "StartedAt", "EndedAt", "LockedByUserId"]
+STARTED = datetime.datetime(2024, 5, 6, 7, 8, 9, 123000)
+
+
+def same_time(text, local):
+    return parse_time(text).astimezone().replace(tzinfo=None) == local
+
+
+def open_raw(server, token):
+    """The text of command 1 as sent, and the dashboard."""
+    dashboard = Dashboard.connect(server, token)
+    opcode, payload = dashboard.frame()
+    assert opcode == 1
+    return payload.decode(), dashboard
+
+
+def fill_database(db):
+    """Two more roles, a user with an API key and two sessions, a deactivated user, a scanner,
+    a group task with two steps."""
+    second = create_role(db, ["scanner.use_scanners"], "Second", sorting_order=2)
+    empty = create_role(db, [], "Empty", sorting_order=1)
+    viewer = create_user(db, "viewer", second, email="viewer@example.test")
+    retired = create_user(db, "retired", empty, deactivated=True)
+    db.execute("UPDATE users SET avatar = 'face.png' WHERE id = %s", retired)
+    api_key = new_token()
+    db.execute("INSERT INTO user_api_keys (id, token, user_id, name, usage_count, created_at, "
+               "last_used) VALUES ('key-1', %s, %s, 'script', 3, %s, '0000-00-00 00:00:00')",
+               sha256_hex(api_key), viewer, STARTED)
+    db.execute("INSERT INTO scanners (id, session, name, used_by_user_id, user_agent, last_used, "
+               "registered_at) VALUES ('scanner-1', 'scanner-secret-token', 'Front door', '', "
+               "'scanner-agent', '0000-00-00 00:00:00', %s)", STARTED)
+    db.execute("INSERT INTO group_tasks (id, creator_user_id, category, group_id, group_name, "
+               "description, current_tasks_step, number_of_steps, status, global_inputs, "
+               "started_at, ended_at) VALUES ('task-1', %s, 'Alpha', 'alpha-group', 'Alpha group', "
+               "'a run', 2, 3, 5, %s, %s, '0000-00-00 00:00:00')",
+               viewer, '[{"parameterName":"g","value":"x"}]', STARTED)
+    for step_id, step, status, inputs in (("step-1", 1, 1, '{"stored":1}'),
+                                          ("step-2", 2, 5, '[{"parameterName":"q","value":"old"}]')):
+        db.execute("INSERT INTO group_task_steps (id, group_tasks_id, creator_user_id, step, status, "
+                   "log, inputs, files, started_at, ended_at) VALUES (%s, 'task-1', %s, %s, %s, "
+                   "'output', %s, '[]', %s, '0000-00-00 00:00:00')",
+                   step_id, viewer, step, status, inputs, STARTED)
+    return {"second": second, "empty": empty, "viewer": viewer, "retired": retired,
+            "api_key": api_key}
+
+
+def test_initial_state_lists_everything_in_field_order(server, workdir, db):
+    groups = workdir / "groupTasks" / "groups"
+    write_group(groups, "beta-group", "Beta")
+    write_group(groups, "alpha-group", "Alpha")
+    running = server.start()
+    master = master_role_id(db)
+    ids = fill_database(db)
+    admin = db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
+    admin_token = create_session(db, admin)
+    admin_tabs = [Dashboard.open(running, admin_token) for _ in range(2)]
+    connected = create_session(db, ids["viewer"], user_agent="agent-connected")
+    idle = create_session(db, ids["viewer"], user_agent="agent-idle")
+
+    text, dashboard = open_raw(running, connected)
+
+    # No secret reaches a dashboard: tokens, their digests, the scanner's token, password hashes.
+    for secret in (connected, sha256_hex(connected), idle, sha256_hex(idle), ids["api_key"],
+                   sha256_hex(ids["api_key"]), "scanner-secret-token", admin_token):
+        assert secret not in text
+    assert "$2b$" not in text and '"Password"' not in text
+    message = json.loads(text)
+    assert list(message) == ["Cmd", "Body"] and message["Cmd"] == 1
+    state = message["Body"]
+    assert list(state) == TOP_KEYS
+
+    user = state["User"]
+    assert list(user) == USER_KEYS
+    assert (user["Id"], user["RoleId"], user["Username"], user["Email"]) == \
+        (ids["viewer"], ids["second"], "viewer", "viewer@example.test")
+    assert user["Permissions"] == ["scanner.use_scanners"]
+    sessions = {entry["UserAgent"]: entry for entry in user["Sessions"]}
+    assert set(sessions) == {"agent-connected", "agent-idle"}
+    for entry in sessions.values():
+        assert list(entry) == SESSION_KEYS
+    assert sessions["agent-connected"]["ConnectionStatus"] == 1
+    assert sessions["agent-connected"]["LastUsed"] != ZERO_TIME  # renewed at registration
+    assert (sessions["agent-idle"]["ConnectionStatus"], sessions["agent-idle"]["LastUsed"]) == (0, ZERO_TIME)
+    parse_time(sessions["agent-idle"]["ExpiresAt"])
+    [api_key] = user["ApiKeys"]
+    assert list(api_key) == API_KEY_KEYS
+    assert {k: api_key[k] for k in ("Id", "Token", "UserId", "Name", "UsageCount", "LastUsed")} == \
+        {"Id": "key-1", "Token": "", "UserId": ids["viewer"], "Name": "script", "UsageCount": 3,
+         "LastUsed": ZERO_TIME}
+
+    assert [entry["category"] for entry in state["CategoryGroups"]] == ["Alpha", "Beta"]
+    assert list(state["CategoryGroups"][0]) == ["category", "groups"]
+    assert [g["id"] for g in state["CategoryGroups"][0]["groups"]] == ["alpha-group"]
+
+    [task] = state["GroupTasks"]
+    assert list(task) == GROUP_TASK_KEYS
+    assert {k: v for k, v in task.items() if k != "StartedAt"} == {
+        "Id": "task-1", "CreatorUserId": ids["viewer"], "Category": "Alpha", "GroupId": "alpha-group",
+        "GroupName": "Alpha group", "Description": "a run", "CurrentTasksStep": 2,
+        "NumberOfSteps": 3, "Status": 5, "GlobalInputs": '[{"parameterName":"g","value":"x"}]',
+        "EndedAt": ZERO_TIME, "RememberId": ""}
+    assert same_time(task["StartedAt"], STARTED)
+    steps = {step["Id"]: step for step in state["GroupTasksSteps"]}
+    assert set(steps) == {"step-1", "step-2"}
+    for step in steps.values():
+        assert list(step) == STEP_KEYS
+    # A finished step is sent as stored; one waiting for input carries the cached inputs, here none.
+    assert (steps["step-1"]["Inputs"], steps["step-1"]["Log"], steps["step-1"]["LockedByUserId"]) == \
+        ('{"stored":1}', "output", "")
+    assert (steps["step-2"]["Inputs"], steps["step-2"]["LockedByUserId"]) == ("", "")
+
+    all_users = {entry["Username"]: entry for entry in state["AllUsers"]}
+    assert len(state["AllUsers"]) == 3 and set(all_users) == {"admin", "viewer", "retired"}
+    for entry in state["AllUsers"]:
+        assert list(entry) == ALL_USERS_KEYS
+    assert [all_users[name]["ConnectionStatus"] for name in ("admin", "viewer", "retired")] == [1, 1, 0]
+    assert {k: all_users["retired"][k] for k in ("Id", "RoleId", "Avatar", "Deactivated", "LastOnline")} \
+        == {"Id": ids["retired"], "RoleId": ids["empty"], "Avatar": "face.png", "Deactivated": True,
+            "LastOnline": ZERO_TIME}
+
+    [scanner] = state["Scanners"]
+    assert list(scanner) == SCANNER_KEYS
+    assert {k: v for k, v in scanner.items() if k != "RegisteredAt"} == {
+        "Id": "scanner-1", "Session": "", "Name": "Front door", "UsedByUserId": "",
+        "UserAgent": "scanner-agent", "LastUsed": ZERO_TIME}
+    assert same_time(scanner["RegisteredAt"], STARTED)
+
+    roles = state["AllRoles"]
+    assert [role["Id"] for role in roles] == [master, ids["empty"], ids["second"]]
+    for role in roles:
+        assert list(role) == ROLE_KEYS
+    assert [(r["Master"], r["DisplayName"], r["SortingOrder"]) for r in roles] == \
+        [(True, "Admin", 0), (False, "Empty", 1), (False, "Second", 2)]
+    assert list(state["AdminArea"]) == ["RolesPermissions"]
+    listed = state["AdminArea"]["RolesPermissions"]
+    assert [list(entry) for entry in listed] == [["RoleId", "Permissions"]] * 3
+    assert [entry["RoleId"] for entry in listed] == [master, ids["empty"], ids["second"]]
+    assert len(listed[0]["Permissions"]) == 15 + 2 * 4
+    assert listed[1]["Permissions"] is None
+    assert listed[2]["Permissions"] == ["scanner.use_scanners"]
+    for tab in admin_tabs + [dashboard]:
+        tab.close()
+
+
+def test_empty_lists_are_null_or_empty_as_documented(running, db):
+    admin = db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
+    db.execute("DELETE FROM roles")
+    db.execute("DELETE FROM role_permissions")
+
+    state = Dashboard.open(running, create_session(db, admin)).init
+
+    # Lists read by one query are [] when empty; lists built element by element are null.
+    assert state["GroupTasks"] == [] and state["AllRoles"] == [] and state["User"]["ApiKeys"] == []
+    assert state["Scanners"] is None and state["User"]["Permissions"] is None
+    assert state["AdminArea"] == {}  # RolesPermissions is left out when empty
+    [entry] = state["AllUsers"]
+    assert entry["ConnectionStatus"] == 1 and entry["LastOnline"] == ZERO_TIME
