@@ -217,6 +217,25 @@ def resident_kib(pid):
     raise RuntimeError("no VmRSS")
 
 
+def thread_cpu_seconds(pid):
+    """CPU time (user + system) of each of the process's threads."""
+    ticks = os.sysconf("SC_CLK_TCK")
+    times = {}
+    for task in Path(f"/proc/{pid}/task").iterdir():
+        try:
+            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+        except OSError:
+            continue  # the thread ended meanwhile
+        times[task.name] = (int(fields[11]) + int(fields[12])) / ticks
+    return times
+
+
+def cpu_use(before, after, elapsed):
+    """(whole process, busiest thread) CPU time as a share of the elapsed time."""
+    deltas = [after[t] - before.get(t, 0.0) for t in after]
+    return sum(deltas) / elapsed, max(deltas, default=0.0) / elapsed
+
+
 def percentile(values, fraction):
     ordered = sorted(values)
     return ordered[min(len(ordered) - 1, int(round(fraction * (len(ordered) - 1))))]
@@ -232,8 +251,9 @@ class Run:
         self.events = asyncio.Queue()
 
     def _complete(self, sequence, last):
-        self.completions.setdefault(sequence, []).append(last)
-        self.events.put_nowait(("done", sequence))
+        arrivals = self.completions.setdefault(sequence, [])
+        arrivals.append(last)
+        self.events.put_nowait(("done", sequence, len(arrivals)))
 
     async def main(self, pipes):
         loop = asyncio.get_running_loop()
@@ -281,6 +301,7 @@ class Run:
     async def _phase(self, sender, phase, window, processes):
         first = len(self.sent)
         sequences = list(range(first, first + self.messages))
+        cpu_before = thread_cpu_seconds(self.pid)
         outstanding = set()
         pending = iter(sequences)
         done = 0
@@ -293,13 +314,15 @@ class Run:
                 sender.send_text(self._lock_message(sequence))
                 outstanding.add(sequence)
             event = await asyncio.wait_for(self.events.get(), SETUP_TIMEOUT)
-            if event[0] == "done" and len(self.completions[event[1]]) == processes:
+            if event[0] == "done" and event[2] == processes:
                 outstanding.discard(event[1])
                 done += 1
         delays = [max(self.completions[s]) - self.sent[s] for s in sequences]
         elapsed = max(max(self.completions[s]) for s in sequences) - self.sent[sequences[0]]
+        process_cpu, busiest_thread = cpu_use(cpu_before, thread_cpu_seconds(self.pid), elapsed)
         return {"rate": len(self.tokens) * len(sequences) / elapsed, "median": statistics.median(delays),
-                "p99": percentile(delays, 0.99), "elapsed": elapsed}
+                "p99": percentile(delays, 0.99), "elapsed": elapsed, "cpu": process_cpu,
+                "busiest": busiest_thread}
 
     def _lock_message(self, sequence):
         return ('{"Cmd":5,"Body":{"lockedByUserId":"%s","groupTaskId":"bench-task","step":1,'
@@ -424,7 +447,8 @@ def main():
         figures = result[phase]
         print(f"{phase:5}: {figures['rate']:,.0f} command 16 frames/s to all dashboards, delay to the "
               f"last dashboard median {figures['median'] * 1000:.2f} ms, p99 {figures['p99'] * 1000:.2f} ms "
-              f"({figures['elapsed']:.2f} s)")
+              f"({figures['elapsed']:.2f} s; server CPU {figures['cpu']:.0%}, its busiest thread "
+              f"{figures['busiest']:.0%})")
 
 
 if __name__ == "__main__":

@@ -22,6 +22,7 @@ CommandOutcome RunCommand(const Command& command, const Sender& sender, const bo
     if (!allowed) return CommandOutcome::Refused;
   }
   if (!HasFields(body, command.fields)) return CommandOutcome::Malformed;
+  if (!command.handle) return CommandOutcome::Unhandled;
   command.handle(sender, body);
   return CommandOutcome::Handled;
 }

@@ -20,10 +20,10 @@ struct Sender {
 struct Command {
   int cmd = 0;
   // Empty: none needed. A permission containing "XY" is checked for the body's "category".
-  std::string_view permission;
+  std::string_view permission{};
   // The body fields the hub reads itself; checked after the permission, before any change.
-  std::span<const BodyField> fields;
-  void (*handle)(const Sender& sender, const boost::json::object& body) = nullptr;
+  std::span<const BodyField> fields{};
+  void (*handle)(const Sender& sender, const boost::json::object& body) = nullptr;  // none yet
 };
 
 struct PermissionCheck {
@@ -36,6 +36,7 @@ enum class CommandOutcome {
   Handled,
   Refused,    // the sender lacks the permission: nothing was done
   Malformed,  // a field the hub reads is missing or of another type: nothing was done
+  Unhandled,  // permitted, but no handler serves this command yet
 };
 
 // Permission, then fields, then the handler.

@@ -105,6 +105,7 @@ void handleMessage(const HubConnection& conn, const std::string& text) {
   Sender sender{.userId = *identity.userId, .sessionId = *identity.sessionId};
   switch (RunCommand(*command, sender, message->Body, permissionCheck())) {
     case CommandOutcome::Handled: break;
+    case CommandOutcome::Unhandled: spdlog::error("Received unknown message: {}", DescribeForLog(*message)); break;
     case CommandOutcome::Refused: socketclients::SendErrorMessageNoPermissions(sender.sessionId); break;
     case CommandOutcome::Malformed:
       spdlog::error("Dropped message of cmd {}: a body field is missing or of the wrong type", message->Cmd);

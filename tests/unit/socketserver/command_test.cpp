@@ -97,14 +97,26 @@ TEST_F(RunCommandTest, ACommandWithoutPermissionAsksNothing) {
   EXPECT_TRUE(permissions.asked.empty());
 }
 
-TEST(FindCommand, ServesTheStepLockAndNothingElseYet) {
+TEST(FindCommand, KnowsEveryDashboardCommandWithItsPermission) {
   const Command* locking = socketserver::FindCommand(5);
   ASSERT_NE(locking, nullptr);
-  EXPECT_EQ(locking->cmd, 5);
   EXPECT_TRUE(locking->permission.empty());
-  for (int64_t cmd : {-1, 0, 1, 2, 3, 4, 6, 7, 12, 18, 22, 23, 1000}) {
-    EXPECT_EQ(socketserver::FindCommand(cmd), nullptr) << cmd;
+  EXPECT_NE(locking->handle, nullptr);
+  struct Case {
+    int64_t cmd;
+    std::string_view permission;
+  };
+  for (const auto& c : std::vector<Case>{{1, "group_tasks.overview.XY.new_task"},
+                                         {2, ""},
+                                         {7, "admin_area.roles.create_new_role"},
+                                         {16, "scanner.use_scanners"},
+                                         {18, "group_tasks.overview.XY.reload_group_config"},
+                                         {22, "group_tasks.install_global_python_packages"}}) {
+    const Command* command = socketserver::FindCommand(c.cmd);
+    ASSERT_NE(command, nullptr) << c.cmd;
+    EXPECT_EQ(command->permission, c.permission) << c.cmd;
   }
+  for (int64_t cmd : {-1, 0, 23, 1000}) EXPECT_EQ(socketserver::FindCommand(cmd), nullptr) << cmd;
 }
 
 }  // namespace
