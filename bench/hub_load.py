@@ -29,6 +29,7 @@ import multiprocessing
 import os
 import re
 import resource
+import signal
 import statistics
 import struct
 import sys
@@ -210,6 +211,10 @@ async def worker_loop(host, port, tokens, total, pipe):
 
 # ---- the measuring process ----------------------------------------------------------------------
 
+def progress(text):
+    print(text, file=sys.stderr, flush=True)
+
+
 def resident_kib(pid):
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
         if line.startswith("VmRSS:"):
@@ -267,15 +272,18 @@ class Run:
         for pipe in pipes:
             pipe.send(("start",))
         opened_at = time.monotonic()
+        progress(f"opening {len(self.tokens)} dashboards")
         await self._await_all("opened", len(pipes))
         await self._await_all("settled", len(pipes))
         total = len(self.tokens)
         await wait_for(lambda: sender.users_count >= total, "all registrations", [sender])
         setup = time.monotonic() - opened_at
         after = resident_kib(self.pid)
+        progress(f"all registered after {setup:.1f} s")
 
         results = {}
         for phase, window in (("burst", self.messages), ("paced", 1)):
+            progress(f"{phase} phase")
             results[phase] = await self._phase(sender, phase, window, len(pipes) + 1)
         for pipe in pipes:
             pipe.send(("stop",))
@@ -337,7 +345,8 @@ def run(host, port, pid, tokens, sender_user_id, messages, workers):
     pipes, processes = [], []
     for share in shares:
         ours, theirs = multiprocessing.Pipe()
-        process = multiprocessing.Process(target=worker_after_start, args=(host, port, share, len(tokens), theirs))
+        process = multiprocessing.Process(target=worker_after_start, args=(host, port, share, len(tokens), theirs),
+                                          daemon=True)
         process.start()
         pipes.append(ours)
         processes.append(process)
@@ -436,6 +445,8 @@ def main():
     wanted = min(hard, max(soft, 2 * args.n + 256))
     resource.setrlimit(resource.RLIMIT_NOFILE, (wanted, hard))
 
+    # A stop from outside still stops the server and the database started here.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     result = running_server(args) if args.url else own_server(args)
     per_dashboard = (result["after"] - result["before"]) / args.n
     print(f"dashboards={args.n} messages={args.m} workers={args.workers} "

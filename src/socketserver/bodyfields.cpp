@@ -12,6 +12,8 @@ namespace {
 bool hasType(const boost::json::value& value, FieldType type) {
   switch (type) {
     case FieldType::String: return value.is_string();
+    case FieldType::Boolean: return value.is_bool();
+    case FieldType::Object: return value.is_object();
     case FieldType::Number: return value.is_number();
     case FieldType::Any: return true;
   }

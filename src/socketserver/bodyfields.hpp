@@ -11,6 +11,8 @@ namespace socketserver {
 
 enum class FieldType {
   String,
+  Boolean,
+  Object,
   Number,  // any JSON number; where an integer is needed the fraction is dropped
   Any,     // any JSON value, or absent
 };

@@ -634,3 +634,40 @@ def ws_handshake_status(server: Server, auth: Optional[str]) -> tuple[int, str]:
     body = response.raw.read(256, decode_content=False).decode(errors="replace") if status != 101 else ""
     response.close()
     return status, body
+
+
+# ---- administration round: activity log data, scanners ----------------------------------------
+
+def b64(text: str) -> str:
+    """A password as dashboards send it: standard Base64 of its text."""
+    return base64.b64encode(text.encode()).decode()
+
+
+def log_data(entries: list[dict], entry_id: int) -> list[dict[str, str]]:
+    """The data of each entry with this id, as {key: value} in file order."""
+    return [{data["Type"]: data["Value"] for data in entry["Messages"] or []}
+            for entry in entries if entry["Id"] == entry_id]
+
+
+def register_scanner(server: Server, name: str, user_agent: str = "scanner-agent") -> requests.Response:
+    return requests.post(server.url("/v1/scanner/"), json={"ScannerName": name},
+                         headers={"User-Agent": user_agent}, timeout=30)
+
+
+def scan(server: Server, token: str, result: str) -> requests.Response:
+    return requests.post(server.url("/v1/scanner/scan"), json={"ScanResult": result},
+                         headers={"X-Authorization": token}, timeout=30)
+
+
+def insert_scanner(db: "Database", used_by: str = "", name: str = "Front door") -> str:
+    """A scanner row (its session column holds a digest no token matches); returns its id."""
+    scanner_id = str(uuid.uuid4())
+    db.execute("INSERT INTO scanners (id, session, name, used_by_user_id, user_agent, last_used, "
+               "registered_at) VALUES (%s, %s, %s, %s, 'scanner-agent', %s, NOW(3))",
+               scanner_id, sha256_hex(new_token()), name, used_by, ZERO_DB_TIME)
+    return scanner_id
+
+
+def cmds(messages: list[dict], cmd: int) -> list:
+    """The bodies of the messages of one command."""
+    return [message["Body"] for message in messages if message["Cmd"] == cmd]

@@ -14,22 +14,9 @@
 
 namespace systempermissions {
 
-namespace {
-
 using database::DB;
 
-// One INSERT of (roleId, permission) rows for all the given permissions.
-void insertRolePermissions(const std::string& roleId, const std::vector<std::string>& permissions) {
-  if (permissions.empty()) return;
-  std::string sql = "INSERT INTO role_permissions (role_id, permission_id) VALUES ";
-  std::vector<database::Param> params;
-  for (size_t i = 0; i < permissions.size(); ++i) {
-    sql += i == 0 ? "(?, ?)" : ", (?, ?)";
-    params.emplace_back(roleId);
-    params.emplace_back(permissions[i]);
-  }
-  DB.Exec(sql, params);
-}
+namespace {
 
 void deletePermissionFromEveryRole(const std::string& permission) {
   DB.Exec("DELETE FROM role_permissions WHERE permission_id = ?", {permission});
@@ -59,14 +46,14 @@ std::string handleMasterRolePermissions() {
 
   const std::vector<std::string> catalogue = getSystemPermissions();
   if (held.empty()) {
-    insertRolePermissions(masterRoleId, catalogue);
+    InsertRolePermissions(masterRoleId, catalogue);
     return masterRoleId;
   }
 
   std::vector<std::string> missing;
   for (const auto& permission : catalogue)
     if (std::find(held.begin(), held.end(), permission) == held.end()) missing.push_back(permission);
-  insertRolePermissions(masterRoleId, missing);
+  InsertRolePermissions(masterRoleId, missing);
 
   // An outdated permission goes from every role, not only from the master role.
   for (const auto& permission : held)
@@ -112,6 +99,18 @@ std::vector<std::string> categoryPermissions(std::string_view category) {
 
 }  // namespace
 
+void InsertRolePermissions(const std::string& roleId, const std::vector<std::string>& permissions) {
+  if (permissions.empty()) return;
+  std::string sql = "INSERT INTO role_permissions (role_id, permission_id) VALUES ";
+  std::vector<database::Param> params;
+  for (size_t i = 0; i < permissions.size(); ++i) {
+    sql += i == 0 ? "(?, ?)" : ", (?, ?)";
+    params.emplace_back(roleId);
+    params.emplace_back(permissions[i]);
+  }
+  DB.Exec(sql, params);
+}
+
 void CreateMasterRoleIfNotExist() { createDefaultAdminUser(handleMasterRolePermissions()); }
 
 std::string GetMasterRoleId() {
@@ -147,7 +146,7 @@ std::vector<std::string> getSystemPermissions() {
 
 std::vector<std::string> AddDynamicGroupTasksPermissionsByCategory(std::string_view category) {
   auto permissions = categoryPermissions(category);
-  insertRolePermissions(GetMasterRoleId(), permissions);
+  InsertRolePermissions(GetMasterRoleId(), permissions);
   return permissions;
 }
 

@@ -23,6 +23,10 @@ std::string ConvertXYPermission(std::string_view permissionTemplate, std::string
 // The fixed permissions followed by the four of each cached category, in cache order.
 std::vector<std::string> getSystemPermissions();
 
+// One INSERT of a (roleId, permission) row for each permission, duplicates included; nothing
+// when the list is empty.
+void InsertRolePermissions(const std::string& roleId, const std::vector<std::string>& permissions);
+
 // Grants the category's four permissions to the master role; returns them in template order.
 std::vector<std::string> AddDynamicGroupTasksPermissionsByCategory(std::string_view category);
 

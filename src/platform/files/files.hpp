@@ -39,4 +39,8 @@ Existence Exists(const std::string& path);
 
 bool IsFolder(const std::string& path);
 
+// True when the name can only mean an entry directly inside a folder: not empty, not "." or "..",
+// no "/" and no NUL byte.
+bool IsSingleName(std::string_view name);
+
 }  // namespace files

@@ -1,0 +1,55 @@
+"""API keys (commands 19 and 20): the plain token reaches its owner's dashboards once, the row
+holds its digest, and deletion touches only the owner's own keys."""
+from harness import (RFC3339, SESSION_TOKEN, UUID4, ZERO_TIME, Dashboard, create_session, create_user,
+                     log_data, master_role_id, sha256_hex, system_log)
+
+API_KEY_KEYS = ["Id", "Token", "UserId", "Name", "UsageCount", "CreatedAt", "LastUsed"]
+
+
+def test_key_created_on_one_tab_reaches_the_owners_tabs_only(running, db, workdir):
+    owner = create_user(db, "owner", master_role_id(db))
+    tab, other_session = (Dashboard.open(running, create_session(db, owner)) for _ in range(2))
+    stranger = Dashboard.open(running, create_session(db, create_user(db, "stranger", master_role_id(db))))
+    tab.sync(other_session, stranger)
+
+    tab.send(19, {"Name": "script"})
+    tab.send(19, {"Name": "script"})
+    tab.send(19, {"Name": ""})
+
+    mine, other_tab, theirs = tab.sync(other_session, stranger)
+    assert mine == other_tab and theirs == []
+    assert [m["Cmd"] for m in mine] == [30, 30, 30]
+    keys = [m["Body"] for m in mine]
+    for key, name in zip(keys, ("script", "script", "")):
+        assert list(key) == API_KEY_KEYS
+        assert (key["UserId"], key["Name"], key["UsageCount"], key["LastUsed"]) == (owner, name, 0, ZERO_TIME)
+        assert UUID4.fullmatch(key["Id"]) and SESSION_TOKEN.fullmatch(key["Token"])
+        assert RFC3339.fullmatch(key["CreatedAt"])
+    assert len({k["Id"] for k in keys}) == len({k["Token"] for k in keys}) == 3
+    assert sorted(db.rows("SELECT id, token, user_id, name, usage_count FROM user_api_keys")) == \
+        sorted((k["Id"], sha256_hex(k["Token"]), owner, k["Name"], 0) for k in keys)
+    assert log_data(system_log(workdir), 23) == [{"userId": owner}] * 3
+
+    # A new dashboard lists the keys without their tokens.
+    later = Dashboard.open(running, create_session(db, owner))
+    assert sorted((k["Id"], k["Token"]) for k in later.init["User"]["ApiKeys"]) == \
+        sorted((k["Id"], "") for k in keys)
+
+
+def test_deletion_touches_only_the_owners_own_keys(running, db, workdir):
+    owner = create_user(db, "owner", master_role_id(db))
+    tab, other_session = (Dashboard.open(running, create_session(db, owner)) for _ in range(2))
+    stranger = Dashboard.open(running, create_session(db, create_user(db, "stranger", master_role_id(db))))
+    stranger.send(19, {"Name": "theirs"})
+    [their_key] = [m["Body"] for m in stranger.sync()[0] if m["Cmd"] == 30]
+    tab.send(19, {"Name": "mine"})
+    [my_key] = [m["Body"] for m in tab.sync(other_session, stranger)[0] if m["Cmd"] == 30]
+
+    tab.send(20, {"Id": my_key["Id"]})
+    assert tab.sync(other_session, stranger) == [[{"Cmd": 31, "Body": my_key["Id"]}]] * 2 + [[]]
+    # Another user's key: nothing is deleted, the owner's dashboards are told all the same.
+    tab.send(20, {"Id": their_key["Id"]})
+    assert tab.sync(other_session, stranger) == [[{"Cmd": 31, "Body": their_key["Id"]}]] * 2 + [[]]
+
+    assert db.rows("SELECT id FROM user_api_keys") == [(their_key["Id"],)]
+    assert log_data(system_log(workdir), 24) == [{"userId": owner}] * 2

@@ -1,0 +1,116 @@
+"""POST /v1/equipment/scanned: the lookup of a scanned equipment's part in the inventory service
+(a small service on loopback here), its single token header, and the answers when the equipment
+is unknown or the service cannot be reached."""
+import http.server
+import json
+import threading
+
+import pytest
+import requests
+
+from harness import free_port
+
+TOKEN = "0123456789abcdef0123456789abcdef01234567"
+
+
+class Inventory:
+    """An inventory service that records every request and answers a part by its id."""
+
+    def __init__(self, parts):
+        received = self.received = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                received.append((self.path, self.headers.get_all("Authorization") or []))
+                name = parts.get(self.path)
+                body = json.dumps({"pk": 1, "name": name}).encode() if name else b"not found"
+                self.send_response(200 if name else 404)
+                self.send_header("Content-Type", "application/json")
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.url = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
+
+    def close(self):
+        self.server.shutdown()
+        self.server.server_close()
+
+
+@pytest.fixture
+def inventory():
+    service = Inventory({"/api/part/77/": "Torque wrench <3/8>"})
+    yield service
+    service.close()
+
+
+def scanned(server, body):
+    return requests.post(server.url("/v1/equipment/scanned"), json=body, timeout=30)
+
+
+def add_equipment(db, equipment_id, part_item_id):
+    db.execute("INSERT INTO equipment (id, part_item_id, name, created_at, updated_at) "
+               "VALUES (%s, %s, 'item', NOW(3), NOW(3))", equipment_id, part_item_id)
+
+
+def test_known_equipment_is_looked_up_with_one_token_header(server, db, inventory):
+    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    add_equipment(db, "eq-1", "77")
+
+    response = scanned(running, {"id": "eq-1"})
+
+    assert response.status_code == 200
+    assert response.headers["Content-Type"].startswith("application/json")
+    assert response.json() == {"Name": "Torque wrench <3/8>"}
+    assert inventory.received == [("/api/part/77/", ["Token " + TOKEN])]
+    assert TOKEN not in running.stdout() + running.stderr()
+
+
+def test_unknown_equipment_asks_nothing(server, db, inventory):
+    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    add_equipment(db, "eq-1", "77")
+
+    response = scanned(running, {"id": "eq-2"})
+
+    assert (response.status_code, response.text) == (200, "OK")
+    assert inventory.received == []
+
+
+@pytest.mark.parametrize("body", [{}, {"id": ""}, {"other": "eq-1"}])
+def test_missing_id_is_refused_with_the_validation_errors(server, db, inventory, body):
+    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    add_equipment(db, "eq-1", "77")
+
+    response = scanned(running, body)
+
+    assert response.status_code == 400
+    [error] = response.json()
+    assert (error["Tag"], error["Value"]) == ("required", "")
+    assert inventory.received == []
+
+
+def test_part_unknown_to_the_inventory_answers_ok(server, db, inventory):
+    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    add_equipment(db, "eq-1", "404")
+
+    response = scanned(running, {"id": "eq-1"})
+
+    assert (response.status_code, response.text) == (200, "OK")
+    assert [path for path, _ in inventory.received] == ["/api/part/404/"]
+
+
+def test_unreachable_inventory_answers_ok(server, db):
+    running = server.start(settings={"INVENTORY_URL": f"http://127.0.0.1:{free_port()}",
+                                     "INVENTORY_TOKEN": TOKEN})
+    add_equipment(db, "eq-1", "77")
+
+    response = scanned(running, {"id": "eq-1"})
+
+    assert (response.status_code, response.text) == (200, "OK")
+    assert running.messages("error")
+    assert TOKEN not in running.stdout() + running.stderr()

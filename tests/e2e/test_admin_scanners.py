@@ -1,0 +1,146 @@
+"""Scanner devices over HTTP (registration, scan results, self-removal) and taking scanners into
+use from the dashboard (commands 15 and 16)."""
+import pytest
+import requests
+
+from harness import (SESSION_TOKEN, UUID4, ZERO_DB_TIME, ZERO_TIME, Dashboard, cmds,
+                     create_role, create_session, create_user, log_data, master_role_id, parse_time,
+                     register_scanner, scan, sha256_hex, system_log)
+
+SCANNER_KEYS = ["Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed", "RegisteredAt"]
+
+
+@pytest.fixture
+def dashboards(running, db):
+    """Dashboards of two users who may use scanners."""
+    a, b = (Dashboard.open(running, create_session(db, create_user(db, name, master_role_id(db))))
+            for name in ("anna", "ben"))
+    a.sync(b)
+    return a, b
+
+
+def registered(server, name="Front door"):
+    response = register_scanner(server, name)
+    assert response.status_code == 200, response.text
+    return response.json()
+
+
+@pytest.mark.parametrize("name, status", [("ab", 400), ("abc", 200), ("x" * 16, 200), ("x" * 17, 400),
+                                          ("", 400)])
+def test_scanner_name_rules(running, db, name, status):
+    response = register_scanner(running, name)
+    assert response.status_code == status, response.text
+    assert db.rows("SELECT COUNT(*) FROM scanners") == [(1 if status == 200 else 0,)]
+
+
+def test_registration_answers_the_token_and_announces_the_scanner_without_it(running, db, dashboards, workdir):
+    a, b = dashboards
+
+    first = registered(running)
+    second = registered(running)
+
+    assert list(first) == ["Id", "Session"]
+    assert UUID4.fullmatch(first["Id"]) and SESSION_TOKEN.fullmatch(first["Session"])
+    assert first["Id"] != second["Id"] and first["Session"] != second["Session"]
+    announced_a, announced_b = a.sync(b)
+    assert announced_a == announced_b and [m["Cmd"] for m in announced_a] == [11, 11]
+    record = announced_a[0]["Body"]
+    assert list(record) == SCANNER_KEYS
+    assert {k: record[k] for k in ("Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed")} == \
+        {"Id": first["Id"], "Session": "", "Name": "Front door", "UsedByUserId": "",
+         "UserAgent": "scanner-agent", "LastUsed": ZERO_TIME}
+    assert parse_time(record["RegisteredAt"])
+    # The row holds the token's digest, never the token.
+    assert sorted(db.rows("SELECT id, session FROM scanners")) == \
+        sorted([(first["Id"], sha256_hex(first["Session"])), (second["Id"], sha256_hex(second["Session"]))])
+    assert log_data(system_log(workdir), 14) == [{"scannerId": s["Id"], "scannerName": "Front door"}
+                                                 for s in (first, second)]
+
+
+def test_scan_result_reaches_only_the_scanners_user(running, db, dashboards, workdir):
+    a, b = dashboards
+    a_other_tab = Dashboard.open(running, create_session(db, a.user_id))
+    device = registered(running)
+    a.sync(b, a_other_tab)
+
+    # Nobody uses it: the time is announced, the result reaches nobody.
+    assert (scan(running, device["Session"], "free-1").status_code, scan(running, device["Session"], "").status_code) \
+        == (200, 400)
+    for messages in a.sync(b, a_other_tab):
+        assert cmds(messages, 14) == [] and len(cmds(messages, 15)) == 1
+    [(last_used,)] = db.rows("SELECT last_used FROM scanners")
+    assert str(last_used) != ZERO_DB_TIME
+
+    a.send(15, {"ScannerId": device["Id"]})
+    a.sync(b, a_other_tab)
+    response = scan(running, device["Session"], "code-42")
+    assert (response.status_code, response.text) == (200, "OK")
+
+    mine, theirs, my_other_tab = a.sync(b, a_other_tab)
+    assert cmds(mine, 14) == cmds(my_other_tab, 14) == ["code-42"]
+    assert cmds(theirs, 14) == []
+    for messages in (mine, theirs, my_other_tab):
+        [last] = cmds(messages, 15)
+        assert list(last) == ["ScannerId", "LastUsed"] and last["ScannerId"] == device["Id"]
+    assert [d["scanResult"] for d in log_data(system_log(workdir), 15)] == ["free-1", "code-42"]
+
+
+def test_scanner_removes_itself_and_its_token_then_answers_401(running, db, dashboards, workdir):
+    a, b = dashboards
+    device, other = registered(running), registered(running, "Back door")
+    a.sync(b)
+
+    response = requests.delete(running.url("/v1/scanner/"), headers={"X-Authorization": device["Session"]},
+                               timeout=30)
+
+    assert (response.status_code, response.text) == (200, "OK")
+    assert a.sync(b) == [[{"Cmd": 12, "Body": {"Id": device["Id"]}}]] * 2
+    assert db.rows("SELECT id FROM scanners") == [(other["Id"],)]
+    assert log_data(system_log(workdir), 16) == [{"scannerId": device["Id"]}]
+    assert scan(running, device["Session"], "late").status_code == 401
+    assert requests.delete(running.url("/v1/scanner/"), headers={"X-Authorization": device["Session"]},
+                           timeout=30).status_code == 401
+    # A user's session token does not pass for a scanner's.
+    assert scan(running, create_session(db, a.user_id), "x").status_code == 401
+
+
+def test_taking_over_and_releasing_a_scanner(running, db, dashboards, workdir):
+    a, b = dashboards
+    device = registered(running)
+    a.sync(b)
+
+    a.send(15, {"ScannerId": device["Id"]})
+    b.send(15, {"ScannerId": device["Id"]})
+    received = a.sync(b)
+    for messages in received:
+        assert messages == [{"Cmd": 13, "Body": {"ScannerId": device["Id"], "UsedByUserId": user}}
+                            for user in (a.user_id, b.user_id)]
+    assert db.rows("SELECT used_by_user_id FROM scanners") == [(b.user_id,)]
+    scan(running, device["Session"], "for-ben")
+    mine, theirs = a.sync(b)
+    assert (cmds(mine, 14), cmds(theirs, 14)) == ([], ["for-ben"])
+
+    # Anyone with the permission may release it, twice too.
+    for _ in range(2):
+        a.send(16, {"ScannerId": device["Id"]})
+        assert a.sync(b) == [[{"Cmd": 13, "Body": {"ScannerId": device["Id"], "UsedByUserId": ""}}]] * 2
+    assert db.rows("SELECT used_by_user_id FROM scanners") == [("",)]
+    scan(running, device["Session"], "for-nobody")
+    assert [cmds(messages, 14) for messages in a.sync(b)] == [[], []]
+    entries = system_log(workdir)
+    assert log_data(entries, 10) == [{"scannerId": device["Id"], "userId": u} for u in (a.user_id, b.user_id)]
+    assert log_data(entries, 11) == [{"scannerId": device["Id"]}] * 2
+
+
+def test_scanner_use_needs_its_permission(running, db, dashboards):
+    a, _ = dashboards
+    device = registered(running)
+    plain = Dashboard.open(running, create_session(db, create_user(db, "plain", create_role(db, []))))
+    a.sync(plain)
+    a.send(15, {"ScannerId": device["Id"]})
+    a.sync(plain)
+
+    for cmd in (15, 16):
+        plain.send(cmd, {"ScannerId": device["Id"]})
+        assert plain.sync(a) == [[{"Cmd": 25, "Body": None}], []]
+    assert db.rows("SELECT used_by_user_id FROM scanners") == [(a.user_id,)]
