@@ -19,6 +19,7 @@
 #include "socketclients/delivery.hpp"
 #include "socketclients/jsonlists.hpp"
 #include "socketclients/snapshot.hpp"
+#include "socketclients/textlength.hpp"
 
 namespace socketclients {
 
@@ -100,7 +101,7 @@ std::variant<NewUserRequest, NewUserBodyFault> ReadNewUserRequest(const boost::j
 }
 
 bool IsUsernameLengthValid(std::string_view username) {
-  return username.size() >= utils::MinUsername && username.size() <= utils::MaxUsername;
+  return isValueLenValid(username, utils::MinUsername, utils::MaxUsername);
 }
 
 boost::json::object NewUserBodyForLog(const boost::json::object& body) {

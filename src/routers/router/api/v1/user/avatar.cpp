@@ -26,12 +26,6 @@ bool isAvatarFileTypeInList(std::string_view contentType) {
 
 std::string avatarFolder() { return config::Cfg.FolderPaths.PublicStatic + "avatars/"; }
 
-// A stored name becomes part of a path only when it names a file inside the avatar folder.
-bool isSingleFileName(std::string_view name) {
-  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos &&
-         name.find('\0') == std::string_view::npos;
-}
-
 std::string currentAvatar(const std::string& userId) {
   database::Result found = database::DB.Query("SELECT avatar FROM users WHERE id = ? LIMIT 1", {userId});
   return found.ok() && !found.rows.empty() ? found.rows.front().Text(0) : std::string();
@@ -75,7 +69,8 @@ http::Response UpdateAvatar(http::Request& request) {
   socketclients::BroadcastMessage({utils::SentCmdUpdateAllUsersUserAvatar,
                                    boost::json::object{{"UserId", userId}, {"Avatar", fileName}}});
   logger::AddSystemLog(21, {{"userId", userId}});
-  if (isSingleFileName(oldAvatar)) {
+  // A stored name becomes part of a path only when it names a file inside the avatar folder.
+  if (files::IsSingleName(oldAvatar)) {
     std::error_code ignored;  // a picture that is already gone is no failure
     std::filesystem::remove(avatarFolder() + oldAvatar, ignored);
   }
