@@ -4,6 +4,7 @@ is unknown or the service cannot be reached."""
 import http.server
 import json
 import threading
+import urllib.parse
 
 import pytest
 import requests
@@ -11,6 +12,15 @@ import requests
 from harness import free_port
 
 TOKEN = "0123456789abcdef0123456789abcdef01234567"
+
+
+def part_of(path):
+    """The part id that a request path asks for: one escaped segment after /api/part/."""
+    prefix, _, rest = path.partition("/api/part/")
+    segment, slash, tail = rest.partition("/")
+    if prefix or not slash or tail:
+        return None
+    return urllib.parse.unquote(segment)
 
 
 class Inventory:
@@ -22,7 +32,7 @@ class Inventory:
         class Handler(http.server.BaseHTTPRequestHandler):
             def do_GET(self):
                 received.append((self.path, self.headers.get_all("Authorization") or []))
-                name = parts.get(self.path)
+                name = parts.get(part_of(self.path))
                 body = json.dumps({"pk": 1, "name": name}).encode() if name else b"not found"
                 self.send_response(200 if name else 404)
                 self.send_header("Content-Type", "application/json")
@@ -44,7 +54,7 @@ class Inventory:
 
 @pytest.fixture
 def inventory():
-    service = Inventory({"/api/part/77/": "Torque wrench <3/8>"})
+    service = Inventory({"77": "Torque wrench <3/8>", "a b/../c": "Odd"})
     yield service
     service.close()
 
@@ -69,6 +79,16 @@ def test_known_equipment_is_looked_up_with_one_token_header(server, db, inventor
     assert response.json() == {"Name": "Torque wrench <3/8>"}
     assert inventory.received == [("/api/part/77/", ["Token " + TOKEN])]
     assert TOKEN not in running.stdout() + running.stderr()
+
+
+def test_part_item_id_stays_one_path_segment(server, db, inventory):
+    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    add_equipment(db, "eq-odd", "a b/../c")
+
+    response = scanned(running, {"id": "eq-odd"})
+
+    assert [part_of(path) for path, _ in inventory.received] == ["a b/../c"]
+    assert response.json() == {"Name": "Odd"}
 
 
 def test_unknown_equipment_asks_nothing(server, db, inventory):

@@ -26,8 +26,9 @@ def registered(server, name="Front door"):
 
 
 @pytest.mark.parametrize("name, status", [("ab", 400), ("abc", 200), ("x" * 16, 200), ("x" * 17, 400),
-                                          ("", 400)])
+                                          ("", 400), ("äö", 400), ("ä" * 16, 200)])
 def test_scanner_name_rules(running, db, name, status):
+    # The limits count characters, not bytes.
     response = register_scanner(running, name)
     assert response.status_code == status, response.text
     assert db.rows("SELECT COUNT(*) FROM scanners") == [(1 if status == 200 else 0,)]
@@ -109,12 +110,11 @@ def test_taking_over_and_releasing_a_scanner(running, db, dashboards, workdir):
     device = registered(running)
     a.sync(b)
 
-    a.send(15, {"ScannerId": device["Id"]})
-    b.send(15, {"ScannerId": device["Id"]})
-    received = a.sync(b)
-    for messages in received:
-        assert messages == [{"Cmd": 13, "Body": {"ScannerId": device["Id"], "UsedByUserId": user}}
-                            for user in (a.user_id, b.user_id)]
+    # Each take-over is awaited on its own connection: two dashboards' commands have no order.
+    for taker, other in ((a, b), (b, a)):
+        taker.send(15, {"ScannerId": device["Id"]})
+        assert taker.sync(other) == [
+            [{"Cmd": 13, "Body": {"ScannerId": device["Id"], "UsedByUserId": taker.user_id}}]] * 2
     assert db.rows("SELECT used_by_user_id FROM scanners") == [(b.user_id,)]
     scan(running, device["Session"], "for-ben")
     mine, theirs = a.sync(b)
