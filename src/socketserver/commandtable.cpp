@@ -9,7 +9,9 @@
 #include "socketclients/roles.hpp"
 #include "socketclients/scanners.hpp"
 #include "socketclients/userprofile.hpp"
+#include "socketserver/grouptaskcommands.hpp"
 #include "socketserver/tasklocking.hpp"
+#include "socketserver/useractioncommand.hpp"
 
 namespace socketserver {
 
@@ -35,9 +37,16 @@ std::string text(const boost::json::object& body, std::string_view key) {
 // Every dashboard command with the permission the hub checks. A row without a handler is
 // permission-checked and then logged as unknown until its handler is built.
 const std::array commands = {
-    Command{.cmd = utils::ReceivedCmdStartGroupTasks, .permission = "group_tasks.overview.XY.new_task"},
-    Command{.cmd = utils::ReceivedCmdTaskFailedTryAgainRunTaskStep},
-    Command{.cmd = utils::ReceivedCmdTaskContinueTaskStep},
+    Command{.cmd = utils::ReceivedCmdStartGroupTasks,
+            .permission = "group_tasks.overview.XY.new_task",
+            .fields = StartGroupTaskFields,
+            .handle = HandleStartGroupTask},
+    Command{.cmd = utils::ReceivedCmdTaskFailedTryAgainRunTaskStep,
+            .fields = RunTaskStepAgainFields,
+            .handle = HandleRunTaskStepAgain},
+    Command{.cmd = utils::ReceivedCmdTaskContinueTaskStep,
+            .fields = ContinueTaskStepFields,
+            .handle = HandleContinueTaskStep},
     Command{.cmd = utils::ReceivedCmdReloadGroupTasks, .permission = "group_tasks.overview.XY.reload_group_config"},
     Command{.cmd = utils::ReceivedCmdTaskLocking, .fields = TaskLockingFields, .handle = HandleTaskLocking},
     Command{.cmd = utils::ReceivedCmdUpdateUserProfile,
@@ -105,7 +114,10 @@ const std::array commands = {
               socketclients::ScannersUpdateScannerUsedByUserId("", text(body, "ScannerId"));
             }},
     Command{.cmd = utils::ReceivedCmdGroupTasksCheckingForCategoryGroupChanges, .permission = "group_tasks.checking_for_category_group_changes"},
-    Command{.cmd = utils::ReceivedCmdHandleUserActionTaskStep, .permission = "group_tasks.overview.XY.reload_group_config"},
+    Command{.cmd = utils::ReceivedCmdHandleUserActionTaskStep,
+            .permission = "group_tasks.overview.XY.reload_group_config",
+            .fields = UserActionTaskStepFields,
+            .handle = HandleUserActionTaskStepCommand},
     Command{.cmd = utils::ReceivedCmdCreateNewUserApiKey,
             .fields = apiKeyNameFields,
             .handle = [](const Sender& sender, const boost::json::object& body) {

@@ -671,3 +671,64 @@ def insert_scanner(db: "Database", used_by: str = "", name: str = "Front door") 
 def cmds(messages: list[dict], cmd: int) -> list:
     """The bodies of the messages of one command."""
     return [message["Body"] for message in messages if message["Cmd"] == cmd]
+
+
+# ---- group tasks round: definitions with scripts, the group-tasks log, run messages -------------
+
+GROUP_TASK_CMDS = (3, 4, 5, 6)  # new group task, new step, step updated, group task updated
+
+
+def write_task_group(groups_folder: Path, folder_name: str, category: str, tasks: list,
+                     scripts: dict[str, str], global_inputs: Optional[list] = None,
+                     name: str = "") -> Path:
+    """A group definition folder with its index.json and its scripts (relative paths, sub-folders
+    allowed)."""
+    folder = write_group(groups_folder, folder_name, category, name, tasks)
+    if global_inputs is not None:
+        definition = json.loads((folder / "index.json").read_text())
+        definition["globalInputs"] = global_inputs
+        (folder / "index.json").write_text(json.dumps(definition, indent=2))
+    for relative, text in scripts.items():
+        path = folder / relative
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text(text)
+    return folder
+
+
+def task_definition(script: str, on_finish: str = "", parameters: Iterable[str] = (),
+                    name: str = "") -> dict:
+    """One element of a group's "tasks"."""
+    return {"name": name or script, "onFinish": on_finish, "undoPossible": True,
+            "repeatPossible": True, "scriptPath": script,
+            "parameters": [{"parameterName": p, "type": "text", "displayName": p, "global": False}
+                           for p in parameters]}
+
+
+def grouptasks_log(folder: Path) -> list[dict]:
+    """Today's group-tasks log entries of a working folder (default log folder)."""
+    path = folder / "logs" / "grouptasks" / log_file_name()
+    return [json.loads(line) for line in read_log_lines(path)] if path.exists() else []
+
+
+def group_task_log(folder: Path, group_task_id: str) -> list[tuple[int, dict[str, str]]]:
+    """(id, data) of the group-tasks log entries naming this group task, in file order."""
+    entries = []
+    for entry in grouptasks_log(folder):
+        data = {item["Type"]: item["Value"] for item in entry["Messages"] or []}
+        if data.get("groupTaskId") == group_task_id:
+            entries.append((entry["Id"], data))
+    return entries
+
+
+def run_messages_until(dashboard: "Dashboard", cmd: int, **fields) -> list[tuple[int, dict]]:
+    """(cmd, body) of the group task messages read until one of this command whose body holds
+    these field values; other messages (presence, locks) are skipped."""
+    messages = []
+    while True:
+        message = dashboard.next()
+        if message["Cmd"] not in GROUP_TASK_CMDS:
+            continue
+        messages.append((message["Cmd"], message["Body"]))
+        body = message["Body"]
+        if message["Cmd"] == cmd and all(body.get(key) == value for key, value in fields.items()):
+            return messages

@@ -33,15 +33,19 @@ def test_accepted_key_is_counted_and_announced_even_when_refused_later(keyed, db
     other = Dashboard.open(server, create_session(db, create_user(db, "other", master_role_id(db))))
     own.sync(other)
 
-    response = start(server, key)  # the owner's role lacks the start permission
+    # The owner's role lacks the start permission: the handler refuses with 401 after the key
+    # step has accepted, counted and announced the use.
+    response = start(server, key)
 
-    assert response.status_code != 401
+    assert response.status_code == 401
     [(count, last_used)] = db.rows("SELECT usage_count, last_used FROM user_api_keys")
     assert count == 5
     body = own.next_cmd(32)
     assert list(body) == ["Id", "UsageCount", "LastUsed"]
     assert (body["Id"], body["UsageCount"]) == ("key-1", 5)
-    assert parse_time(body["LastUsed"]).astimezone().replace(tzinfo=None) == last_used
+    # The column keeps milliseconds; the announcement carries the time itself.
+    announced = parse_time(body["LastUsed"]).astimezone().replace(tzinfo=None)
+    assert announced.replace(microsecond=announced.microsecond // 1000 * 1000) == last_used
     assert [m for m in other.sync()[0] if m["Cmd"] == 32] == []
     assert log_user_ids(system_log(server.folder), 25) == [owner]
 

@@ -1,6 +1,7 @@
 #include "routers/router/router.hpp"
 
 #include "routers/router/api/v1/equipment/equipment.hpp"
+#include "routers/router/api/v1/grouptask/grouptask.hpp"
 #include "routers/router/api/v1/logger/logger.hpp"
 #include "routers/router/api/v1/mrscanner/mrscanner.hpp"
 #include "routers/router/api/v1/user/user.hpp"
@@ -17,6 +18,7 @@ void SetupRoutes(http::Router& router) {
   router.Add("POST", "/v1/scanner/scan", {scannerSessionValidation}, mrscanner::ScanResult);
   router.Add("DELETE", "/v1/scanner/", {scannerSessionValidation}, mrscanner::DeleteScanner);
   router.Add("GET", "/v1/log/", {userSessionValidation}, logger::GetSystemLog);
+  router.Add("POST", "/v1/grouptasks/start", {userApikeyTokenValidation}, grouptask::StartGroupTask);
   router.Add("POST", "/v1/equipment/scanned", {}, equipment::EquipmentScanned);
 }
 

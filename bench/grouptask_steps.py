@@ -1,0 +1,197 @@
+#!/usr/bin/python3
+"""Time per step of a group of 10 steps whose scripts do nothing, next to the time of starting the
+same script with python3 directly, both measured in the same run. Starts its own private MariaDB
+(scripts/dev-db) in memory and its own server.
+
+    bench/grouptask_steps.py [--via http|ws] [RUNS]     (build/stepdeck, or STEPDECK_BINARY)
+
+--via http (default) starts each group task with POST /v1/grouptasks/start and an API key; --via ws
+with dashboard command 1. A dashboard connection waits for the finished group task either way.
+"""
+import argparse
+import base64
+import json
+import os
+import shlex
+import shutil
+import socket
+import statistics
+import subprocess
+import tempfile
+import time
+import uuid
+from pathlib import Path
+
+import pymysql
+import requests
+import websocket
+
+ROOT = Path(__file__).resolve().parents[1]
+BINARY = Path(os.environ.get("STEPDECK_BINARY", ROOT / "build" / "stepdeck")).resolve()
+DEV_DB = ROOT / "scripts" / "dev-db"
+STEPS = 10
+CATEGORY = "Bench"
+GROUP_ID = "noop-steps"
+PASSWORD = "bench-password"
+SCRIPT = "noop.py"
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def db_settings(folder):
+    out = subprocess.run([str(DEV_DB), "env", folder], check=True, capture_output=True, text=True).stdout
+    values = {}
+    for line in out.splitlines():
+        for word in shlex.split(line)[1:]:
+            key, _, value = word.partition("=")
+            values[key] = value
+    return values
+
+
+def write_group(groups):
+    folder = groups / GROUP_ID
+    folder.mkdir(parents=True)
+    (folder / SCRIPT).write_text("pass\n")
+    tasks = [{"name": f"Step {n}", "onFinish": "", "undoPossible": False, "repeatPossible": False,
+              "scriptPath": SCRIPT, "parameters": []} for n in range(1, STEPS + 1)]
+    definition = {"category": CATEGORY, "id": GROUP_ID, "name": "No-op steps", "globalInputs": [], "tasks": tasks}
+    (folder / "index.json").write_text(json.dumps(definition))
+    return folder / SCRIPT
+
+
+def start_server(workdir, env):
+    port = free_port()
+    process = subprocess.Popen([str(BINARY)], cwd=workdir, env=dict(env, PORT=str(port)),
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        if process.poll() is not None:
+            raise RuntimeError(f"server exited with {process.returncode}")
+        try:
+            with socket.create_connection(("127.0.0.1", port), timeout=0.05):
+                return process, port
+        except OSError:
+            time.sleep(0.01)
+    process.kill()
+    raise RuntimeError("server did not listen within 30 s")
+
+
+class Dashboard:
+    def __init__(self, port, token):
+        self.ws = websocket.create_connection(f"ws://127.0.0.1:{port}/ws?auth={token}", timeout=60)
+
+    def send(self, cmd, body):
+        self.ws.send(json.dumps({"Cmd": cmd, "Body": body}))
+
+    def wait_for(self, matches):
+        while True:
+            message = json.loads(self.ws.recv())
+            if matches(message):
+                return message
+
+
+def login(port):
+    body = {"Username": "admin", "Password": base64.b64encode(PASSWORD.encode()).decode()}
+    response = requests.post(f"http://127.0.0.1:{port}/v1/user/auth/login", json=body, timeout=30)
+    response.raise_for_status()
+    return response.json()["Session"]
+
+
+def run_group_task(port, dashboard, via, api_key):
+    """Seconds from the start request to the finished group task."""
+    description = "bench " + uuid.uuid4().hex
+    started = time.perf_counter()
+    if via == "http":
+        response = requests.post(f"http://127.0.0.1:{port}/v1/grouptasks/start", timeout=30,
+                                 headers={"X-Api-Key": api_key},
+                                 json={"Category": CATEGORY, "GroupId": GROUP_ID, "Description": description,
+                                       "GlobalInputs": []})
+        response.raise_for_status()
+    else:
+        dashboard.send(1, {"category": CATEGORY, "id": GROUP_ID, "globalInputs": None, "groupName": "No-op steps",
+                           "description": description, "numberOfSteps": STEPS, "rememberId": description})
+    created = dashboard.wait_for(lambda m: m["Cmd"] == 3 and m["Body"]["Description"] == description)
+    group_task_id = created["Body"]["Id"]
+    finished = dashboard.wait_for(lambda m: m["Cmd"] == 6 and m["Body"]["Id"] == group_task_id
+                                  and m["Body"]["Status"] in (1, 4))
+    elapsed = time.perf_counter() - started
+    if finished["Body"]["Status"] != 1:
+        raise RuntimeError(f"group task {group_task_id} failed")
+    return elapsed
+
+
+def direct_start(script, cwd, env):
+    started = time.perf_counter()
+    subprocess.run(["python3", str(script)], cwd=cwd, env=env, check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
+    return time.perf_counter() - started
+
+
+def report(label, seconds):
+    ms = sorted(s * 1000 for s in seconds)
+    print(f"{label:34} n={len(ms):3} median={statistics.median(ms):7.2f} ms "
+          f"min={ms[0]:7.2f} ms max={ms[-1]:7.2f} ms")
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--via", choices=("http", "ws"), default="http")
+    parser.add_argument("runs", type=int, nargs="?", default=5)
+    options = parser.parse_args()
+
+    folder = tempfile.mkdtemp(prefix="stepdeck-bench-db.", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    workdir = Path(tempfile.mkdtemp(prefix="stepdeck-bench-run."))
+    subprocess.run([str(DEV_DB), "start", folder], check=True, stdout=subprocess.DEVNULL)
+    server = None
+    try:
+        settings = db_settings(folder)
+        name = "bench_" + uuid.uuid4().hex[:12]
+        admin = pymysql.connect(host=settings["MARIADB_HOSTNAME"], port=int(settings["MARIADB_PORT"]),
+                                user=settings["MARIADB_USERNAME"], password=settings["MARIADB_PASSWORD"],
+                                autocommit=True)
+        with admin.cursor() as cursor:
+            cursor.execute(f"CREATE DATABASE `{name}`")
+        script = write_group(workdir / "groups")
+        (workdir / ".env").write_text("")
+        env = {"PATH": os.environ["PATH"], "HOME": os.environ.get("HOME", "/tmp"), "HOST": "127.0.0.1",
+               "COLORIZED_OUTPUT": "false", "DEBUG": "false",
+               **{key: value for key, value in settings.items() if key != "MARIADB_DATABASE_NAME"},
+               "MARIADB_DATABASE_NAME": name, "MASTER_ACCOUNT_INITIAL_PASSWORD": PASSWORD,
+               "FOLDER_GROUPTASKS_GROUPS": "./groups/", "FOLDER_GROUPTASKS_RUNNINGTASKS": "./running/",
+               "FOLDER_LOGS_GROUPTASKS": "./logs/g/", "FOLDER_LOGS_SYSTEM": "./logs/s/",
+               "FOLDER_PUBLIC_STATIC": "./public/", "LOG_LANGUAGE_GROUPTASKS": "./g.json",
+               "LOG_LANGUAGE_SYSTEM": "./s.json"}
+        server, port = start_server(workdir, env)
+        dashboard = Dashboard(port, login(port))
+        api_key = None
+        if options.via == "http":
+            dashboard.send(19, {"Name": "bench"})
+            api_key = dashboard.wait_for(lambda m: m["Cmd"] == 30)["Body"]["Token"]
+
+        run_group_task(port, dashboard, options.via, api_key)  # warm-up: folders, caches, connections
+        per_step = [run_group_task(port, dashboard, options.via, api_key) / STEPS for _ in range(options.runs)]
+        # The server's environment, so both start the same interpreter the same way.
+        direct = [direct_start(script, workdir, env) for _ in range(options.runs * STEPS)]
+
+        print(f"{STEPS} no-op steps per group task, started via {options.via}, python3 = {shutil.which('python3')}")
+        report("step in a group task (per step)", per_step)
+        report("python3 started directly", direct)
+        overhead = statistics.median(per_step) - statistics.median(direct)
+        print(f"server overhead per step (median difference): {overhead * 1000:.2f} ms")
+        with admin.cursor() as cursor:
+            cursor.execute(f"DROP DATABASE `{name}`")
+    finally:
+        if server:
+            server.kill()
+            server.wait()
+        subprocess.run([str(DEV_DB), "stop", folder], stdout=subprocess.DEVNULL)
+        shutil.rmtree(folder, ignore_errors=True)
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,333 @@
+"""Group task runs from the dashboard: start (command 1), inputs (command 3), retry (command 2), the
+step actions (command 18), published step files and the group task folder, with real python3
+scripts in the test's groups folder."""
+import json
+
+import pytest
+import requests
+
+from harness import (UUID4, ZERO_TIME, Dashboard, create_session, create_user, group_task_log,
+                     grouptasks_log, master_role_id, parse_time, run_messages_until, task_definition,
+                     wait_until, write_task_group)
+
+CATEGORY = "Alpha"
+PRINT_ARGV = "import json, sys\nprint(json.dumps(sys.argv))\n"
+PRINT_HELLO = 'print("hello")\n'
+
+
+@pytest.fixture
+def groups(workdir):
+    folder = workdir / "groupTasks" / "groups"
+    folder.mkdir(parents=True)
+    return folder
+
+
+def open_master(server, db, name="alice"):
+    """Starts the server (groups must be written before) and opens a dashboard of a master user."""
+    running = server.start()
+    user = create_user(db, name, master_role_id(db))
+    return running, Dashboard.open(running, create_session(db, user))
+
+
+def task_folder(running, group_task_id):
+    return running.folder / "groupTasks" / "runningTasks" / group_task_id
+
+
+def start(dashboard, group_id, steps=1, remember="r-1"):
+    """Command 1 for a group of the category; returns the announced group task (command 3)."""
+    dashboard.send(1, {"category": CATEGORY, "id": group_id, "globalInputs": [],
+                       "groupName": group_id + " name", "description": "e2e run",
+                       "numberOfSteps": steps, "rememberId": remember})
+    [(cmd, body)] = run_messages_until(dashboard, 3)
+    return body
+
+
+def step_body(group_task, group_id, step, step_id, **extra):
+    """The body of commands 2, 3 and 18."""
+    return {"groupTaskId": group_task["Id"], "category": CATEGORY, "groupId": group_id,
+            "step": step, "taskStepId": step_id, **extra}
+
+
+def stored_step(db, step_id):
+    [row] = db.rows("SELECT creator_user_id, step, status, log, inputs, files FROM group_task_steps "
+                    "WHERE id = %s", step_id)
+    return dict(zip(("CreatorUserId", "Step", "Status", "Log", "Inputs", "Files"), row))
+
+
+def stored_task(db, group_task_id):
+    [row] = db.rows("SELECT current_tasks_step, status, ended_at FROM group_tasks WHERE id = %s",
+                    group_task_id)
+    return dict(zip(("CurrentTasksStep", "Status", "EndedAt"), row))
+
+
+def wait_for_log(running, group_task_id, entry):
+    """The group task's log entries once this (id, data) entry is among them."""
+    wait_until(lambda: entry in group_task_log(running.folder, group_task_id), 20, f"log entry {entry}")
+    return group_task_log(running.folder, group_task_id)
+
+
+def finished_entry(group_task, status="finished"):
+    return (2, {"groupTaskId": group_task["Id"], "status": status})
+
+
+def test_one_step_group_runs_from_start_to_finish(server, db, groups):
+    write_task_group(groups, "solo", CATEGORY, [task_definition("hello.py")], {"hello.py": PRINT_HELLO})
+    running, dashboard = open_master(server, db)
+
+    started = start(dashboard, "solo")
+    assert UUID4.fullmatch(started["Id"])
+    assert (started["CreatorUserId"], started["GroupId"], started["GroupName"], started["Status"],
+            started["CurrentTasksStep"], started["RememberId"]) == \
+        (dashboard.user_id, "solo", "solo name", 2, 1, "r-1")
+    messages = run_messages_until(dashboard, 6, Status=1)
+
+    assert [cmd for cmd, _ in messages] == [4, 6, 5, 6]
+    (_, new_step), (_, running_task), (_, ended_step), (_, finished) = messages
+    assert UUID4.fullmatch(new_step["Id"])
+    assert (new_step["GroupTasksId"], new_step["Step"], new_step["Status"]) == (started["Id"], 1, 2)
+    assert running_task["Status"] == 2
+    assert (ended_step["Id"], ended_step["Status"], ended_step["Log"]) == (new_step["Id"], 1, "hello\n")
+    assert parse_time(ended_step["EndedAt"]) >= parse_time(new_step["StartedAt"])
+    assert finished["EndedAt"] != ZERO_TIME and finished["RememberId"] == ""
+
+    entries = wait_for_log(running, started["Id"], finished_entry(started))
+    # Entry 0 is written once the run has been started, so it may come after the run's entries.
+    assert (0, {"userId": dashboard.user_id, "groupTaskId": started["Id"],
+                "groupTaskName": "solo name"}) in entries
+    assert [entry for entry in entries if entry[0] != 0] == [
+        (5, {"taskStepId": new_step["Id"], "groupTaskId": started["Id"], "status": "finished"}),
+        finished_entry(started)]
+    wait_until(lambda: not task_folder(running, started["Id"]).exists(), 20, "the folder's removal")
+    assert stored_task(db, started["Id"])["Status"] == 1
+    assert stored_step(db, new_step["Id"])["Log"] == "hello\n"
+
+
+def test_step_waits_for_inputs_and_gets_them_as_separate_arguments(server, db, groups):
+    write_task_group(groups, "ask", CATEGORY, [task_definition("argv.py", parameters=["a", "b"])],
+                     {"argv.py": PRINT_ARGV})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "ask")
+
+    waiting = run_messages_until(dashboard, 5, Status=5)
+    assert [(cmd, body["Status"]) for cmd, body in waiting] == [(4, 2), (6, 2), (6, 5), (5, 5)]
+    step_id = waiting[0][1]["Id"]
+    wait_for_log(running, task["Id"],
+                 (5, {"taskStepId": step_id, "groupTaskId": task["Id"], "status": "input required"}))
+    assert not (task_folder(running, task["Id"]) / "argv.py").exists()  # nothing ran
+
+    inputs = [{"parameterName": "a", "value": "one"}, {"parameterName": "b", "value": "two words"}]
+    dashboard.send(3, step_body(task, "ask", 1, step_id, taskInputs=inputs))
+    messages = run_messages_until(dashboard, 6, Status=1)
+
+    assert 4 not in [cmd for cmd, _ in messages]  # the step record is reused
+    [ran] = [body for cmd, body in messages if cmd == 5 and body["Status"] == 1]
+    assert ran["Id"] == step_id
+    argv = json.loads(ran["Log"])
+    assert argv[0].endswith("argv.py") and argv[1:] == ["one", "two words"]
+    assert json.loads(stored_step(db, step_id)["Inputs"]) == inputs
+    wait_for_log(running, task["Id"],
+                 (3, {"taskStepId": step_id, "groupTaskId": task["Id"], "userId": dashboard.user_id}))
+
+
+def test_failing_script_fails_step_and_group_task_and_keeps_the_folder(server, db, groups):
+    write_task_group(groups, "broken", CATEGORY, [task_definition("fail.py")],
+                     {"fail.py": 'import sys\nprint("partial")\nsys.exit(3)\n'})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "broken")
+
+    messages = run_messages_until(dashboard, 6, Status=4)
+
+    [failed] = [body for cmd, body in messages if cmd == 5]
+    assert failed["Status"] == 4
+    assert failed["Log"].endswith("\nExit code: 3") and failed["Log"].startswith("partial")
+    assert stored_step(db, failed["Id"])["Status"] == 4 and stored_task(db, task["Id"])["Status"] == 4
+    entries = wait_for_log(running, task["Id"], finished_entry(task, "failed"))
+    assert [entry for entry in entries if entry[0] != 0] == [
+        (5, {"taskStepId": failed["Id"], "groupTaskId": task["Id"], "status": "failed"}),
+        finished_entry(task, "failed")]
+    assert (task_folder(running, task["Id"]) / "fail.py").is_file()
+
+
+def test_failed_step_is_run_again_by_command_2_and_the_run_goes_on(server, db, groups, tmp_path):
+    flag = tmp_path / "may-succeed"
+    flaky = f"import os, sys\nprint('try')\nsys.exit(0 if os.path.exists({str(flag)!r}) else 3)\n"
+    write_task_group(groups, "flaky", CATEGORY, [task_definition("flaky.py"), task_definition("hello.py")],
+                     {"flaky.py": flaky, "hello.py": PRINT_HELLO})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "flaky", steps=2)
+    [first] = [body for cmd, body in run_messages_until(dashboard, 6, Status=4) if cmd == 4]
+
+    flag.touch()
+    dashboard.send(2, step_body(task, "flaky", 1, first["Id"]))
+    messages = run_messages_until(dashboard, 6, Status=1)
+
+    steps = [(cmd, body["Step"], body["Status"]) for cmd, body in messages if cmd in (4, 5)]
+    assert steps == [(5, 1, 2), (5, 1, 1), (4, 2, 2), (5, 2, 1)]
+    assert messages[0][1]["Id"] == first["Id"]
+    assert stored_step(db, first["Id"])["Log"] == "try\n"
+    assert stored_task(db, task["Id"])["CurrentTasksStep"] == 2
+    entries = wait_for_log(running, task["Id"], finished_entry(task))
+    assert (4, {"taskStepId": first["Id"], "groupTaskId": task["Id"], "userId": dashboard.user_id}) in entries
+    assert (9, {"groupTaskId": task["Id"], "step": "2"}) in entries
+
+
+def test_pause_then_repeat_undo_and_resume(server, db, groups):
+    pausing = ("import json, sys\nprint(json.dumps(sys.argv[1:]))\n"
+               "open('out.txt', 'w').write(' '.join(sys.argv[1:]))\n")
+    write_task_group(groups, "steps", CATEGORY,
+                     [task_definition("pausing.py", on_finish="pause", parameters=["x"]),
+                      task_definition("hello.py")],
+                     {"pausing.py": pausing, "hello.py": PRINT_HELLO})
+    running, alice = open_master(server, db)
+    bob = Dashboard.open(running, create_session(db, create_user(db, "bob", master_role_id(db))))
+    task = start(alice, "steps", steps=2)
+    step_id = run_messages_until(alice, 5, Status=5)[0][1]["Id"]
+
+    def continue_with(value):
+        alice.send(3, step_body(task, "steps", 1, step_id,
+                                taskInputs=[{"parameterName": "x", "value": value}]))
+        return run_messages_until(alice, 6, Status=6)
+
+    paused = continue_with("first")
+    assert [body["Status"] for cmd, body in paused if cmd == 5][-1] == 6
+    step = stored_step(db, step_id)
+    assert step["Status"] == 6 and json.loads(step["Log"]) == ["first"]
+    assert [f["OriginalFileName"] for f in json.loads(step["Files"])] == ["out.txt"]
+
+    # Repeat by another user: the same record runs again and waits for its inputs anew.
+    bob.send(18, step_body(task, "steps", 1, step_id, action=2))
+    repeated = run_messages_until(alice, 5, Status=5)
+    assert repeated[0] == (5, {**repeated[0][1], "Id": step_id, "Status": 2, "CreatorUserId": bob.user_id})
+    assert 4 not in [cmd for cmd, _ in repeated]
+    assert stored_step(db, step_id)["CreatorUserId"] == bob.user_id
+    continue_with("second")
+
+    # Undo: the stored inputs, then "--undo"; the undo of a pausing task ends as 7 with Inputs and
+    # Files emptied, and the file it wrote is not collected.
+    alice.send(18, step_body(task, "steps", 1, step_id, action=1))
+    undone = run_messages_until(alice, 6, Status=7)
+    [undo_end] = [body for cmd, body in undone if cmd == 5 and body["Status"] == 7]
+    assert json.loads(undo_end["Log"]) == ["second", "--undo"]
+    step = stored_step(db, step_id)
+    assert (step["Status"], step["Inputs"], step["Files"]) == (7, " ", " ")
+    assert (task_folder(running, task["Id"]) / "out.txt").read_text() == "second --undo"
+    entries = wait_for_log(running, task["Id"],
+                           (5, {"taskStepId": step_id, "groupTaskId": task["Id"], "status": "Undo ended"}))
+    assert finished_entry(task, "Undo ended") in entries
+
+    # Resume: the step is finished with its log kept; step 2 gets a new record, collects the file
+    # the undo left behind, and the group task finishes.
+    alice.send(18, step_body(task, "steps", 1, step_id, action=0))
+    resumed = run_messages_until(alice, 6, Status=1)
+    assert resumed[0][0] == 5 and (resumed[0][1]["Status"], resumed[0][1]["Id"]) == (1, step_id)
+    [second_step] = [body for cmd, body in resumed if cmd == 4]
+    assert second_step["Step"] == 2
+    assert json.loads(stored_step(db, step_id)["Log"]) == ["second", "--undo"]
+    assert [f["OriginalFileName"] for f in json.loads(stored_step(db, second_step["Id"])["Files"])] == \
+        ["out.txt"]
+    actions = [(data["action"], data["userId"]) for entry_id, data in
+               wait_for_log(running, task["Id"], finished_entry(task)) if entry_id == 8]
+    assert actions == [("repeat", bob.user_id), ("undo", alice.user_id), ("resume", alice.user_id)]
+    wait_until(lambda: not task_folder(running, task["Id"]).exists(), 20, "the folder's removal")
+
+
+def test_created_files_are_published_and_scripts_copied_flat(server, db, groups):
+    creating = ("import os\nopen('report.pdf', 'wb').write(b'%PDF-1 e2e')\n"
+                "open('README', 'w').write('plain')\nopen('helper.py', 'w').write('pass')\n"
+                "os.makedirs('sub', exist_ok=True)\nopen('sub/inner.txt', 'w').write('inner')\n")
+    group = write_task_group(groups, "files", CATEGORY, [task_definition("create.py", on_finish="pause")],
+                             {"create.py": creating, "lib/extra.py": "x = 1\n",
+                              "requirements.txt": "", "data.csv": "a,b\n"})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "files")
+    [ended] = [body for cmd, body in run_messages_until(dashboard, 6, Status=6)
+               if cmd == 5 and body["Status"] == 6]
+
+    files = json.loads(ended["Files"])
+    assert json.loads(stored_step(db, ended["Id"])["Files"]) == files
+    assert [f["OriginalFileName"] for f in files] == ["README", "report.pdf", "inner.txt"]
+    system_names = [f["SystemFileName"] for f in files]
+    assert UUID4.fullmatch(system_names[0])
+    assert system_names[1].endswith(".pdf") and UUID4.fullmatch(system_names[1][:-4])
+    assert system_names[2].endswith(".txt") and UUID4.fullmatch(system_names[2][:-4])
+
+    published = requests.get(running.url(f"/grouptasks/{task['Id']}/{system_names[1]}"), timeout=30)
+    assert (published.status_code, published.content) == (200, b"%PDF-1 e2e")
+    folder = task_folder(running, task["Id"])
+    assert sorted(p.name for p in folder.iterdir()) == \
+        ["create.py", "extra.py", "helper.py", "oldFiles", "sub"]
+    assert list((folder / "sub").iterdir()) == []  # published once, removed where it was found
+    assert (folder / "oldFiles" / "report.pdf").read_bytes() == b"%PDF-1 e2e"
+    assert (group / "lib" / "extra.py").is_file()
+
+
+def test_changed_group_script_does_not_affect_a_paused_group_task(server, db, groups):
+    group = write_task_group(groups, "frozen", CATEGORY,
+                             [task_definition("first.py", on_finish="pause"), task_definition("second.py")],
+                             {"first.py": PRINT_HELLO, "second.py": 'print("as started")\n'})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "frozen", steps=2)
+    [paused] = [body for cmd, body in run_messages_until(dashboard, 6, Status=6) if cmd == 4]
+
+    (group / "second.py").write_text('print("changed later")\n')
+    dashboard.send(18, step_body(task, "frozen", 1, paused["Id"], action=0))
+    messages = run_messages_until(dashboard, 6, Status=1)
+
+    [last] = [body for cmd, body in messages if cmd == 5 and body["Step"] == 2 and body["Status"] == 1]
+    assert last["Log"] == "as started\n"
+
+
+IGNORED = {
+    "action 5": (18, {"action": 5}),
+    "action as text": (18, {"action": "0"}),
+    "step action on folder ..": (18, {"action": 2, "groupTaskId": ".."}),
+    "retry of a nested path": (2, {"groupTaskId": "a/b"}),
+    "retry without step": (2, {"step": None}),
+    "inputs for an empty id": (3, {"groupTaskId": "", "taskInputs": []}),
+}
+
+
+@pytest.mark.parametrize("cmd, change", IGNORED.values(), ids=IGNORED.keys())
+def test_malformed_step_commands_are_ignored(server, db, groups, cmd, change):
+    write_task_group(groups, "hold", CATEGORY, [task_definition("hold.py", on_finish="pause")],
+                     {"hold.py": PRINT_HELLO})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "hold")
+    [paused] = [body for c, body in run_messages_until(dashboard, 6, Status=6) if c == 4]
+    entries_before = wait_for_log(running, task["Id"], finished_entry(task, "paused"))
+
+    body = {key: value for key, value in {**step_body(task, "hold", 1, paused["Id"]), **change}.items()
+            if value is not None}
+    dashboard.send(cmd, body)
+
+    [received] = dashboard.sync()
+    assert [m for m in received if m["Cmd"] in (3, 4, 5, 6)] == []
+    assert stored_step(db, paused["Id"])["Status"] == 6 and stored_task(db, task["Id"])["Status"] == 6
+    assert group_task_log(running.folder, task["Id"]) == entries_before
+    # Commands 2, 3 and 18 log on the hub before their run, so an accepted one would show here
+    # whatever group task id it named.
+    assert [entry["Id"] for entry in grouptasks_log(running.folder) if entry["Id"] in (3, 4, 8)] == []
+
+
+@pytest.mark.parametrize("group_id, step", [("solo", 2), ("solo", 0), ("unloaded", 1)])
+def test_run_without_a_task_definition_ends_as_failed(server, db, groups, group_id, step):
+    write_task_group(groups, "solo", CATEGORY, [task_definition("fail.py")],
+                     {"fail.py": "import sys\nsys.exit(1)\n"})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "solo")
+    [first] = [body for cmd, body in run_messages_until(dashboard, 6, Status=4) if cmd == 4]
+    wait_for_log(running, task["Id"], finished_entry(task, "failed"))
+
+    dashboard.send(2, step_body(task, group_id, step, first["Id"]))
+    messages = run_messages_until(dashboard, 6, Status=4)
+
+    [failed] = [body for cmd, body in messages if cmd == 5 and body["Status"] == 4]
+    assert failed["Id"] == first["Id"]
+    assert "not found" in failed["Log"].lower()
+    assert stored_step(db, first["Id"])["Status"] == 4 and stored_task(db, task["Id"])["Status"] == 4
+    failed_step = (5, {"taskStepId": first["Id"], "groupTaskId": task["Id"], "status": "failed"})
+    wait_until(lambda: group_task_log(running.folder, task["Id"]).count(finished_entry(task, "failed")) == 2,
+               20, "the second failure's log entry")
+    entries = group_task_log(running.folder, task["Id"])
+    assert (4, {"taskStepId": first["Id"], "groupTaskId": task["Id"], "userId": dashboard.user_id}) in entries
+    assert entries.count(failed_step) == 2
