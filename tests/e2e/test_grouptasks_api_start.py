@@ -13,6 +13,7 @@ ROUTE = "/v1/grouptasks/start"
 MAY_START = ("user_profile.api_keys", "group_tasks.overview.alpha.new_task",
              "group_tasks.overview.nope.new_task")
 OWNERS = {"starter": MAY_START,
+          "deactivated": MAY_START,
           "no api keys": ("group_tasks.overview.alpha.new_task",),
           "no start": ("user_profile.api_keys",)}
 INPUTS = [{"parameterName": "customer", "type": "text", "displayName": "Customer"},
@@ -42,6 +43,7 @@ def api(server, db, workdir, tmp_path):
         db.execute("INSERT INTO user_api_keys (id, token, user_id, name, usage_count, created_at, "
                    "last_used) VALUES (%s, %s, %s, 'script', 0, NOW(3), %s)",
                    f"key-{number}", sha256_hex(keys[owner]), owners[owner], ZERO_DB_TIME)
+    db.execute("UPDATE users SET deactivated = 1 WHERE id = %s", owners["deactivated"])
     return running, keys, owners, flag
 
 
@@ -71,9 +73,8 @@ def test_start_is_answered_before_its_first_step_has_finished(api, db):
     flag.touch()
     messages = run_messages_until(watcher, 6, Id=task_id, Status=1)
     assert [body["Log"] for cmd, body in messages if cmd == 5 and body["Status"] == 1] == ["done\n"]
-    wait_until(lambda: group_task_log(running.folder, task_id), 20, "the start's log entry")
-    assert (0, {"userId": owners["starter"], "groupTaskId": task_id, "groupTaskName": "Slow group"}) in \
-        group_task_log(running.folder, task_id)
+    started = (0, {"userId": owners["starter"], "groupTaskId": task_id, "groupTaskName": "Slow group"})
+    wait_until(lambda: started in group_task_log(running.folder, task_id), 20, "the start's log entry")
 
 
 WRAPPED = "text/javascript; charset=utf-8"
@@ -88,6 +89,7 @@ REFUSALS = {
     "group without tasks": ("starter", {"GroupId": "empty", "GlobalInputs": []}, 422, "Unprocessable Entity"),
     "owner may not use keys": ("no api keys", {}, 401, "Unauthorized"),
     "owner may not start": ("no start", {}, 401, "Unauthorized"),
+    "owner deactivated": ("deactivated", {}, 401, "Unauthorized"),
 }
 
 

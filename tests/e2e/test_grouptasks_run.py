@@ -99,14 +99,16 @@ def test_one_step_group_runs_from_start_to_finish(server, db, groups):
         finished_entry(started)]
     wait_until(lambda: not task_folder(running, started["Id"]).exists(), 20, "the folder's removal")
     assert stored_task(db, started["Id"])["Status"] == 1
+    wait_until(lambda: "hello\n\n" in running.stdout(), 20, "the step's output on the console")
     assert stored_step(db, new_step["Id"])["Log"] == "hello\n"
 
 
-def test_step_waits_for_inputs_and_gets_them_as_separate_arguments(server, db, groups):
-    write_task_group(groups, "ask", CATEGORY, [task_definition("argv.py", parameters=["a", "b"])],
+def test_steps_wait_for_inputs_and_get_them_as_separate_arguments(server, db, groups):
+    write_task_group(groups, "ask", CATEGORY, [task_definition("argv.py", parameters=["a", "b"]),
+                                               task_definition("argv.py", parameters=["c"])],
                      {"argv.py": PRINT_ARGV})
     running, dashboard = open_master(server, db)
-    task = start(dashboard, "ask")
+    task = start(dashboard, "ask", steps=2)
 
     waiting = run_messages_until(dashboard, 5, Status=5)
     assert [(cmd, body["Status"]) for cmd, body in waiting] == [(4, 2), (6, 2), (6, 5), (5, 5)]
@@ -117,16 +119,22 @@ def test_step_waits_for_inputs_and_gets_them_as_separate_arguments(server, db, g
 
     inputs = [{"parameterName": "a", "value": "one"}, {"parameterName": "b", "value": "two words"}]
     dashboard.send(3, step_body(task, "ask", 1, step_id, taskInputs=inputs))
-    messages = run_messages_until(dashboard, 6, Status=1)
+    messages = run_messages_until(dashboard, 5, Step=2, Status=5)
 
-    assert 4 not in [cmd for cmd, _ in messages]  # the step record is reused
     [ran] = [body for cmd, body in messages if cmd == 5 and body["Status"] == 1]
-    assert ran["Id"] == step_id
+    [second] = [body for cmd, body in messages if cmd == 4]  # step 1's record is reused
+    assert (ran["Id"], second["Step"]) == (step_id, 2)
     argv = json.loads(ran["Log"])
     assert argv[0].endswith("argv.py") and argv[1:] == ["one", "two words"]
     assert json.loads(stored_step(db, step_id)["Inputs"]) == inputs
     wait_for_log(running, task["Id"],
                  (3, {"taskStepId": step_id, "groupTaskId": task["Id"], "userId": dashboard.user_id}))
+
+    # Without "taskInputs" the step counts as given its inputs and runs with no values.
+    dashboard.send(3, step_body(task, "ask", 2, second["Id"]))
+    [last] = [body for cmd, body in run_messages_until(dashboard, 6, Status=1)
+              if cmd == 5 and body["Status"] == 1]
+    assert (last["Id"], json.loads(last["Log"])[1:]) == (second["Id"], [])
 
 
 def test_failing_script_fails_step_and_group_task_and_keeps_the_folder(server, db, groups):
@@ -229,6 +237,28 @@ def test_pause_then_repeat_undo_and_resume(server, db, groups):
                wait_for_log(running, task["Id"], finished_entry(task)) if entry_id == 8]
     assert actions == [("repeat", bob.user_id), ("undo", alice.user_id), ("resume", alice.user_id)]
     wait_until(lambda: not task_folder(running, task["Id"]).exists(), 20, "the folder's removal")
+
+
+def test_undo_of_a_step_that_does_not_pause_goes_on_with_the_next_step(server, db, groups):
+    write_task_group(groups, "onward", CATEGORY,
+                     [task_definition("argv.py"), task_definition("hold.py", on_finish="pause")],
+                     {"argv.py": PRINT_ARGV, "hold.py": PRINT_HELLO})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "onward", steps=2)
+    first, second = [body for cmd, body in run_messages_until(dashboard, 6, Status=6) if cmd == 4]
+
+    dashboard.send(18, step_body(task, "onward", 1, first["Id"], action=1))
+    # The action's own command 6 still shows the paused status; the run goes on from there.
+    messages = run_messages_until(dashboard, 4)
+    messages += run_messages_until(dashboard, 6, Status=6)
+
+    [undone] = [body for cmd, body in messages if cmd == 5 and body["Id"] == first["Id"]
+                and body["Status"] == 1]
+    assert json.loads(undone["Log"])[1:] == ["--undo"]
+    [again] = [body for cmd, body in messages if cmd == 4]
+    assert again["Step"] == 2 and again["Id"] != second["Id"]
+    assert stored_step(db, first["Id"])["Status"] == 1
+    assert stored_task(db, task["Id"])["CurrentTasksStep"] == 2
 
 
 def test_created_files_are_published_and_scripts_copied_flat(server, db, groups):

@@ -7,7 +7,7 @@ import pytest
 import requests
 
 from harness import (Dashboard, create_session, create_user, log_user_ids, master_role_id,
-                     new_token, sha256_hex, system_log, ws_handshake_status)
+                     new_token, sha256_hex, system_log, wait_until, ws_handshake_status)
 
 
 @pytest.fixture
@@ -59,7 +59,9 @@ def test_expired_session_gets_4001_and_is_deleted(running, db):
     messages, code = Dashboard.connect(running, token).until_closed()
 
     assert (messages, code) == ([], 4001)
-    assert db.rows("SELECT id FROM user_sessions WHERE id = %s", sha256_hex(token)) == []
+    # The hub deletes the row right after sending the close frame.
+    wait_until(lambda: db.rows("SELECT id FROM user_sessions WHERE id = %s", sha256_hex(token)) == [],
+               what="the expired session row to be deleted")
     assert log_user_ids(system_log(running.folder), 0) == []
 
 
