@@ -23,6 +23,7 @@ CLOCK_MONOTONIC, shared by all processes of the machine.
 import argparse
 import asyncio
 import base64
+import collections
 import datetime
 import json
 import multiprocessing
@@ -55,6 +56,10 @@ CONNECTED_USERS = b'{"Cmd":2,'
 INIT = b'{"Cmd":1,'
 REMEMBER = re.compile(rb'"rememberId":"bench-(\d+)"')
 USERS_COUNT = re.compile(rb'"WebSocketUsersCount":(\d+)')
+
+
+def progress(text):
+    print(text, file=sys.stderr, flush=True)
 
 
 # ---- a minimal WebSocket client -----------------------------------------------------------------
@@ -177,19 +182,28 @@ async def open_all(host, port, tokens, make_dashboard, parallel=32):
 
 
 async def wait_for(condition, what, dashboards):
-    deadline = time.monotonic() + SETUP_TIMEOUT
+    started = time.monotonic()
+    reported = started
     while not condition():
         ended = [d.ended for d in dashboards if d.ended]
         if ended:
             raise RuntimeError(f"{len(ended)} dashboards ended while waiting for {what}: {ended[0]}")
-        if time.monotonic() > deadline:
+        now = time.monotonic()
+        if now - started > SETUP_TIMEOUT:
             raise RuntimeError(f"timed out waiting for {what}")
+        if now - reported > 10:
+            reported = now
+            progress(f"process {os.getpid()} still waiting for {what}: "
+                     f"{sum(d.initialised for d in dashboards)} of {len(dashboards)} have their initial "
+                     f"state, lowest connection count seen {min(d.users_count for d in dashboards)}")
         await asyncio.sleep(0.01)
 
 
 # ---- worker processes ---------------------------------------------------------------------------
 
 def worker(host, port, tokens, total, pipe):
+    """Waits for the go from the measuring process, which takes the server's memory first."""
+    pipe.recv()
     asyncio.run(worker_loop(host, port, tokens, total, pipe))
 
 
@@ -211,10 +225,6 @@ async def worker_loop(host, port, tokens, total, pipe):
 
 # ---- the measuring process ----------------------------------------------------------------------
 
-def progress(text):
-    print(text, file=sys.stderr, flush=True)
-
-
 def resident_kib(pid):
     for line in Path(f"/proc/{pid}/status").read_text().splitlines():
         if line.startswith("VmRSS:"):
@@ -222,23 +232,31 @@ def resident_kib(pid):
     raise RuntimeError("no VmRSS")
 
 
+def cpu_seconds(stat_file):
+    """User + system CPU time from a /proc stat file."""
+    fields = stat_file.read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 def thread_cpu_seconds(pid):
-    """CPU time (user + system) of each of the process's threads."""
-    ticks = os.sysconf("SC_CLK_TCK")
+    """CPU time of each thread of a process."""
     times = {}
     for task in Path(f"/proc/{pid}/task").iterdir():
         try:
-            fields = (task / "stat").read_text().rsplit(")", 1)[1].split()
+            times[task.name] = cpu_seconds(task / "stat")
         except OSError:
-            continue  # the thread ended meanwhile
-        times[task.name] = (int(fields[11]) + int(fields[12])) / ticks
+            pass  # the thread ended meanwhile
     return times
 
 
 def cpu_use(before, after, elapsed):
-    """(whole process, busiest thread) CPU time as a share of the elapsed time."""
-    deltas = [after[t] - before.get(t, 0.0) for t in after]
+    """(sum, largest) of the CPU time deltas, as shares of the elapsed time."""
+    deltas = [after[key] - before.get(key, 0.0) for key in after]
     return sum(deltas) / elapsed, max(deltas, default=0.0) / elapsed
+
+
+def client_cpu_seconds(pids):
+    return {pid: cpu_seconds(Path(f"/proc/{pid}/stat")) for pid in pids}
 
 
 def percentile(values, fraction):
@@ -247,13 +265,16 @@ def percentile(values, fraction):
 
 
 class Run:
-    def __init__(self, host, port, pid, tokens, messages, sender_user_id):
+    def __init__(self, host, port, pid, tokens, messages, sender_user_id, worker_pids):
         self.host, self.port, self.pid = host, port, pid
         self.tokens, self.messages = tokens, messages
         self.sender_user_id = sender_user_id
+        self.client_pids = [os.getpid(), *worker_pids]
         self.completions = {}  # sequence -> list of last arrival times, one per process
         self.sent = {}
-        self.events = asyncio.Queue()
+        self.events = asyncio.Queue()  # ("done", sequence, processes that have it so far)
+        self.reports = collections.Counter()  # "opened", "settled": processes that said so
+        self.reported = asyncio.Event()
 
     def _complete(self, sequence, last):
         arrivals = self.completions.setdefault(sequence, [])
@@ -286,6 +307,7 @@ class Run:
             progress(f"{phase} phase")
             results[phase] = await self._phase(sender, phase, window, len(pipes) + 1)
         for pipe in pipes:
+            loop.remove_reader(pipe.fileno())
             pipe.send(("stop",))
         sender.writer.close()
         sender_reader.cancel()
@@ -297,19 +319,24 @@ class Run:
             if message[0] == "done":
                 self._complete(message[1], message[2])
             else:
-                self.events.put_nowait(message)
+                self.reports[message[0]] += 1
+                self.reported.set()
 
     async def _await_all(self, kind, count):
-        seen = 0
-        while seen < count:
-            event = await asyncio.wait_for(self.events.get(), SETUP_TIMEOUT)
-            if event[0] == kind:
-                seen += 1
+        started = time.monotonic()
+        while self.reports[kind] < count:
+            self.reported.clear()
+            try:
+                await asyncio.wait_for(self.reported.wait(), 10)
+            except asyncio.TimeoutError:
+                if time.monotonic() - started > SETUP_TIMEOUT:
+                    raise RuntimeError(f"timed out waiting for the receiving processes ({kind})")
+                progress(f"still waiting: {self.reports[kind]} of {count} receiving processes {kind}")
 
     async def _phase(self, sender, phase, window, processes):
         first = len(self.sent)
         sequences = list(range(first, first + self.messages))
-        cpu_before = thread_cpu_seconds(self.pid)
+        server_before, client_before = thread_cpu_seconds(self.pid), client_cpu_seconds(self.client_pids)
         outstanding = set()
         pending = iter(sequences)
         done = 0
@@ -327,10 +354,11 @@ class Run:
                 done += 1
         delays = [max(self.completions[s]) - self.sent[s] for s in sequences]
         elapsed = max(max(self.completions[s]) for s in sequences) - self.sent[sequences[0]]
-        process_cpu, busiest_thread = cpu_use(cpu_before, thread_cpu_seconds(self.pid), elapsed)
+        server, busiest_thread = cpu_use(server_before, thread_cpu_seconds(self.pid), elapsed)
+        client, busiest_client = cpu_use(client_before, client_cpu_seconds(self.client_pids), elapsed)
         return {"rate": len(self.tokens) * len(sequences) / elapsed, "median": statistics.median(delays),
-                "p99": percentile(delays, 0.99), "elapsed": elapsed, "cpu": process_cpu,
-                "busiest": busiest_thread}
+                "p99": percentile(delays, 0.99), "elapsed": elapsed, "server": server,
+                "busiest": busiest_thread, "client": client, "busiest client": busiest_client}
 
     def _lock_message(self, sequence):
         return ('{"Cmd":5,"Body":{"lockedByUserId":"%s","groupTaskId":"bench-task","step":1,'
@@ -345,24 +373,19 @@ def run(host, port, pid, tokens, sender_user_id, messages, workers):
     pipes, processes = [], []
     for share in shares:
         ours, theirs = multiprocessing.Pipe()
-        process = multiprocessing.Process(target=worker_after_start, args=(host, port, share, len(tokens), theirs),
+        process = multiprocessing.Process(target=worker, args=(host, port, share, len(tokens), theirs),
                                           daemon=True)
         process.start()
         pipes.append(ours)
         processes.append(process)
     try:
-        return asyncio.run(Run(host, port, pid, tokens, messages, sender_user_id).main(pipes))
+        worker_pids = [process.pid for process in processes]
+        return asyncio.run(Run(host, port, pid, tokens, messages, sender_user_id, worker_pids).main(pipes))
     finally:
         for process in processes:
             process.join(timeout=10)
             if process.is_alive():
                 process.kill()
-
-
-def worker_after_start(host, port, tokens, total, pipe):
-    """Waits for the go from the measuring process, which takes the server's memory first."""
-    pipe.recv()
-    worker(host, port, tokens, total, pipe)
 
 
 # ---- dashboards' sessions -----------------------------------------------------------------------
@@ -379,7 +402,7 @@ def user_id_of(db, username):
 
 
 def own_server(args):
-    """Starts a private MariaDB and server; yields (host, port, pid, tokens, sender user id)."""
+    """Starts a private MariaDB and server, runs the load against it and returns the figures."""
     with private_mariadb() as settings, tempfile.TemporaryDirectory(prefix="stepdeck-bench.") as folder:
         workdir, output = Path(folder, "work"), Path(folder, "output")
         workdir.mkdir()
@@ -458,8 +481,9 @@ def main():
         figures = result[phase]
         print(f"{phase:5}: {figures['rate']:,.0f} command 16 frames/s to all dashboards, delay to the "
               f"last dashboard median {figures['median'] * 1000:.2f} ms, p99 {figures['p99'] * 1000:.2f} ms "
-              f"({figures['elapsed']:.2f} s; server CPU {figures['cpu']:.0%}, its busiest thread "
-              f"{figures['busiest']:.0%})")
+              f"({figures['elapsed']:.2f} s)")
+        print(f"       CPU: server {figures['server']:.0%} (busiest thread {figures['busiest']:.0%}), "
+              f"load client {figures['client']:.0%} (busiest process {figures['busiest client']:.0%})")
 
 
 if __name__ == "__main__":
