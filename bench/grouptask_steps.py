@@ -11,8 +11,6 @@ with dashboard command 1. A dashboard connection waits for the finished group ta
 import argparse
 import base64
 import json
-import os
-import shlex
 import shutil
 import socket
 import statistics
@@ -22,34 +20,16 @@ import time
 import uuid
 from pathlib import Path
 
-import pymysql
 import requests
 import websocket
 
-ROOT = Path(__file__).resolve().parents[1]
-BINARY = Path(os.environ.get("STEPDECK_BINARY", ROOT / "build" / "stepdeck")).resolve()
-DEV_DB = ROOT / "scripts" / "dev-db"
+from benchsetup import BINARY, free_port, private_mariadb
+
 STEPS = 10
 CATEGORY = "Bench"
 GROUP_ID = "noop-steps"
 PASSWORD = "bench-password"
 SCRIPT = "noop.py"
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
-def db_settings(folder):
-    out = subprocess.run([str(DEV_DB), "env", folder], check=True, capture_output=True, text=True).stdout
-    values = {}
-    for line in out.splitlines():
-        for word in shlex.split(line)[1:]:
-            key, _, value = word.partition("=")
-            values[key] = value
-    return values
 
 
 def write_group(groups):
@@ -143,54 +123,37 @@ def main():
     parser.add_argument("runs", type=int, nargs="?", default=5)
     options = parser.parse_args()
 
-    folder = tempfile.mkdtemp(prefix="stepdeck-bench-db.", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
     workdir = Path(tempfile.mkdtemp(prefix="stepdeck-bench-run."))
-    subprocess.run([str(DEV_DB), "start", folder], check=True, stdout=subprocess.DEVNULL)
     server = None
-    try:
-        settings = db_settings(folder)
-        name = "bench_" + uuid.uuid4().hex[:12]
-        admin = pymysql.connect(host=settings["MARIADB_HOSTNAME"], port=int(settings["MARIADB_PORT"]),
-                                user=settings["MARIADB_USERNAME"], password=settings["MARIADB_PASSWORD"],
-                                autocommit=True)
-        with admin.cursor() as cursor:
-            cursor.execute(f"CREATE DATABASE `{name}`")
-        script = write_group(workdir / "groups")
-        (workdir / ".env").write_text("")
-        env = {"PATH": os.environ["PATH"], "HOME": os.environ.get("HOME", "/tmp"), "HOST": "127.0.0.1",
-               "COLORIZED_OUTPUT": "false", "DEBUG": "false",
-               **{key: value for key, value in settings.items() if key != "MARIADB_DATABASE_NAME"},
-               "MARIADB_DATABASE_NAME": name, "MASTER_ACCOUNT_INITIAL_PASSWORD": PASSWORD,
-               "FOLDER_GROUPTASKS_GROUPS": "./groups/", "FOLDER_GROUPTASKS_RUNNINGTASKS": "./running/",
-               "FOLDER_LOGS_GROUPTASKS": "./logs/g/", "FOLDER_LOGS_SYSTEM": "./logs/s/",
-               "FOLDER_PUBLIC_STATIC": "./public/", "LOG_LANGUAGE_GROUPTASKS": "./g.json",
-               "LOG_LANGUAGE_SYSTEM": "./s.json"}
-        server, port = start_server(workdir, env)
-        dashboard = Dashboard(port, login(port))
-        api_key = None
-        if options.via == "http":
-            dashboard.send(19, {"Name": "bench"})
-            api_key = dashboard.wait_for(lambda m: m["Cmd"] == 30)["Body"]["Token"]
+    with private_mariadb() as mariadb:
+        try:
+            name = mariadb.new_database()
+            script = write_group(workdir / "groups")
+            (workdir / ".env").write_text("")
+            env = mariadb.server_environment(name, PASSWORD)
+            server, port = start_server(workdir, env)
+            dashboard = Dashboard(port, login(port))
+            api_key = None
+            if options.via == "http":
+                dashboard.send(19, {"Name": "bench"})
+                api_key = dashboard.wait_for(lambda m: m["Cmd"] == 30)["Body"]["Token"]
 
-        run_group_task(port, dashboard, options.via, api_key)  # warm-up: folders, caches, connections
-        per_step = [run_group_task(port, dashboard, options.via, api_key) / STEPS for _ in range(options.runs)]
-        # The server's environment, so both start the same interpreter the same way.
-        direct = [direct_start(script, workdir, env) for _ in range(options.runs * STEPS)]
+            run_group_task(port, dashboard, options.via, api_key)  # warm-up: folders, caches, connections
+            per_step = [run_group_task(port, dashboard, options.via, api_key) / STEPS for _ in range(options.runs)]
+            # The server's environment, so both start the same interpreter the same way.
+            direct = [direct_start(script, workdir, env) for _ in range(options.runs * STEPS)]
 
-        print(f"{STEPS} no-op steps per group task, started via {options.via}, python3 = {shutil.which('python3')}")
-        report("step in a group task (per step)", per_step)
-        report("python3 started directly", direct)
-        overhead = statistics.median(per_step) - statistics.median(direct)
-        print(f"server overhead per step (median difference): {overhead * 1000:.2f} ms")
-        with admin.cursor() as cursor:
-            cursor.execute(f"DROP DATABASE `{name}`")
-    finally:
-        if server:
-            server.kill()
-            server.wait()
-        subprocess.run([str(DEV_DB), "stop", folder], stdout=subprocess.DEVNULL)
-        shutil.rmtree(folder, ignore_errors=True)
-        shutil.rmtree(workdir, ignore_errors=True)
+            print(f"{STEPS} no-op steps per group task, started via {options.via}, python3 = {shutil.which('python3')}")
+            report("step in a group task (per step)", per_step)
+            report("python3 started directly", direct)
+            overhead = statistics.median(per_step) - statistics.median(direct)
+            print(f"server overhead per step (median difference): {overhead * 1000:.2f} ms")
+            mariadb.drop_database(name)
+        finally:
+            if server:
+                server.kill()
+                server.wait()
+            shutil.rmtree(workdir, ignore_errors=True)
 
 
 if __name__ == "__main__":
