@@ -9,6 +9,7 @@
 #include "socketclients/roles.hpp"
 #include "socketclients/scanners.hpp"
 #include "socketclients/userprofile.hpp"
+#include "socketserver/grouptaskadmincommands.hpp"
 #include "socketserver/grouptaskcommands.hpp"
 #include "socketserver/tasklocking.hpp"
 #include "socketserver/useractioncommand.hpp"
@@ -47,7 +48,10 @@ const std::array commands = {
     Command{.cmd = utils::ReceivedCmdTaskContinueTaskStep,
             .fields = ContinueTaskStepFields,
             .handle = HandleContinueTaskStep},
-    Command{.cmd = utils::ReceivedCmdReloadGroupTasks, .permission = "group_tasks.overview.XY.reload_group_config"},
+    Command{.cmd = utils::ReceivedCmdReloadGroupTasks,
+            .permission = "group_tasks.overview.XY.reload_group_config",
+            .fields = ReloadGroupTasksFields,
+            .handle = HandleReloadGroupTasks},
     Command{.cmd = utils::ReceivedCmdTaskLocking, .fields = TaskLockingFields, .handle = HandleTaskLocking},
     Command{.cmd = utils::ReceivedCmdUpdateUserProfile,
             .fields = profileChangesFields,
@@ -113,7 +117,9 @@ const std::array commands = {
             .handle = [](const Sender&, const boost::json::object& body) {
               socketclients::ScannersUpdateScannerUsedByUserId("", text(body, "ScannerId"));
             }},
-    Command{.cmd = utils::ReceivedCmdGroupTasksCheckingForCategoryGroupChanges, .permission = "group_tasks.checking_for_category_group_changes"},
+    Command{.cmd = utils::ReceivedCmdGroupTasksCheckingForCategoryGroupChanges,
+            .permission = "group_tasks.checking_for_category_group_changes",
+            .handle = HandleCheckingForCategoryGroupChanges},
     Command{.cmd = utils::ReceivedCmdHandleUserActionTaskStep,
             .permission = "group_tasks.overview.XY.reload_group_config",
             .fields = UserActionTaskStepFields,
@@ -128,8 +134,13 @@ const std::array commands = {
             .handle = [](const Sender& sender, const boost::json::object& body) {
               socketclients::DeleteUserApiKey(sender.userId, text(body, "Id"));
             }},
-    Command{.cmd = utils::ReceivedCmdGroupTasksInstallPythonPackages, .permission = "group_tasks.overview.XY.install_python_packages"},
-    Command{.cmd = utils::ReceivedCmdGroupTasksInstallGlobalPythonPackages, .permission = "group_tasks.install_global_python_packages"},
+    Command{.cmd = utils::ReceivedCmdGroupTasksInstallPythonPackages,
+            .permission = "group_tasks.overview.XY.install_python_packages",
+            .fields = InstallPythonPackagesFields,
+            .handle = HandleInstallPythonPackages},
+    Command{.cmd = utils::ReceivedCmdGroupTasksInstallGlobalPythonPackages,
+            .permission = "group_tasks.install_global_python_packages",
+            .handle = HandleInstallGlobalPythonPackages},
 };
 
 }  // namespace

@@ -732,3 +732,42 @@ def run_messages_until(dashboard: "Dashboard", cmd: int, **fields) -> list[tuple
         body = message["Body"]
         if message["Cmd"] == cmd and all(body.get(key) == value for key, value in fields.items()):
             return messages
+
+
+# ---- python packages: tiny wheels built by hand, the installer pip3 on PATH ---------------------
+
+def build_wheel(folder: Path, name: str, version: str = "1.0") -> Path:
+    """A pure-Python wheel holding one module `name` (a wheel is a zip with a dist-info folder)."""
+    import zipfile
+
+    dist_info = f"{name}-{version}.dist-info"
+    files = {
+        f"{name}.py": f"VERSION = {version!r}\n",
+        f"{dist_info}/METADATA": f"Metadata-Version: 2.1\nName: {name}\nVersion: {version}\n",
+        f"{dist_info}/WHEEL": "Wheel-Version: 1.0\nGenerator: e2e\nRoot-Is-Purelib: true\n"
+                              "Tag: py3-none-any\n",
+    }
+    record = []
+    for path, text in files.items():
+        digest = base64.urlsafe_b64encode(hashlib.sha256(text.encode()).digest()).rstrip(b"=").decode()
+        record.append(f"{path},sha256={digest},{len(text.encode())}")
+    record.append(f"{dist_info}/RECORD,,")
+    files[f"{dist_info}/RECORD"] = "\n".join(record) + "\n"
+
+    folder.mkdir(parents=True, exist_ok=True)
+    wheel = folder / f"{name}-{version}-py3-none-any.whl"
+    with zipfile.ZipFile(wheel, "w") as archive:
+        for path, text in files.items():
+            archive.writestr(path, text)
+    return wheel
+
+
+def unique_package_name() -> str:
+    """A package name no index knows and no earlier run installed."""
+    return "stepdecke2e" + uuid.uuid4().hex[:12]
+
+
+def pip3(folder: Path, *args: str) -> subprocess.CompletedProcess:
+    """The pip3 on PATH, run in the server's working folder as the server runs it."""
+    return subprocess.run(["pip3", *args], cwd=folder, capture_output=True, text=True,
+                          stdin=subprocess.DEVNULL)

@@ -1,0 +1,80 @@
+#include "modules/grouptasks/pythonpackages.hpp"
+
+#include <boost/json.hpp>
+#include <spdlog/spdlog.h>
+
+#include "modules/config/config.hpp"
+#include "modules/logger/activitylog.hpp"
+#include "modules/systempermissions/systempermissions.hpp"
+#include "modules/utils/globals.hpp"
+#include "platform/files/files.hpp"
+#include "platform/process/process.hpp"
+#include "socketclients/delivery.hpp"
+
+namespace grouptasks {
+
+namespace {
+
+constexpr std::string_view installTemplate = "group_tasks.overview.XY.install_python_packages";
+constexpr std::string_view globalInstallPermission = "group_tasks.install_global_python_packages";
+
+struct Installation {
+  bool succeeded = false;
+  std::string text;  // pip's whole output on success, otherwise why it failed
+};
+
+// pip3 install -r file in the server's working directory. A file that is surely missing is not
+// handed to pip3; when its existence cannot be told, pip3 runs and reports the problem itself.
+Installation installRequirements(const std::string& requirementsFile) {
+  if (files::Exists(requirementsFile) == files::Existence::Missing) return {false, "requirements.txt not found"};
+  process::Result result = process::Run("pip3", {"install", "-r", requirementsFile}, ".");
+  if (!result.error.empty()) return {false, result.error};
+  if (result.exitCode != 0) return {false, "exit status " + std::to_string(result.exitCode)};
+  return {true, std::move(result.output)};
+}
+
+}  // namespace
+
+void InstallPythonPackages(const std::string& userId, const std::string& category, const std::string& groupId) {
+  // The id becomes part of a path: anything but a folder name ignores the request as a whole.
+  if (!files::IsSingleName(groupId)) {
+    spdlog::debug("Ignored a package installation with a group id that is not a single name");
+    return;
+  }
+  logger::AddGroupTasksLog(10, {{"userId", userId}, {"category", category}, {"groupId", groupId}});
+  const std::string audience = systempermissions::ConvertXYPermission(installTemplate, category);
+  const boost::json::object body{{"Category", category}, {"GroupId", groupId}};
+  socketclients::BroadcastMessageToUsersWithPermission(audience,
+                                                       {.Cmd = utils::SentCmdInstallingPythonPackages, .Body = body});
+
+  Installation installation =
+      installRequirements(config::Cfg.FolderPaths.GroupTasksGroups + groupId + "/requirements.txt");
+  if (!installation.succeeded) {
+    logger::AddGroupTasksLog(11, {{"category", category}, {"groupId", groupId}, {"error", installation.text}});
+    socketclients::BroadcastMessageToUsersWithPermission(
+        audience, {.Cmd = utils::SentCmdInstallingPythonPackagesFailed, .Body = body});
+    return;
+  }
+  logger::AddGroupTasksLog(12, {{"category", category}, {"groupId", groupId}, {"log", installation.text}});
+  socketclients::BroadcastMessageToUsersWithPermission(
+      audience, {.Cmd = utils::SentCmdInstallingPythonPackagesFinished, .Body = body});
+}
+
+void InstallGlobalPythonPackages(const std::string& userId) {
+  const std::string audience(globalInstallPermission);
+  logger::AddGroupTasksLog(13, {{"userId", userId}});
+  socketclients::BroadcastMessageToUsersWithPermission(audience, {.Cmd = utils::SentCmdInstallingGlobalPythonPackages, .Body = nullptr});
+
+  Installation installation = installRequirements(config::Cfg.FolderPaths.GroupTasksGroups + "requirements.txt");
+  if (!installation.succeeded) {
+    logger::AddGroupTasksLog(14, {{"error", installation.text}});
+    socketclients::BroadcastMessageToUsersWithPermission(audience,
+                                                         {.Cmd = utils::SentCmdInstallingGlobalPythonPackagesFailed, .Body = nullptr});
+    return;
+  }
+  logger::AddGroupTasksLog(15, {{"log", installation.text}});
+  socketclients::BroadcastMessageToUsersWithPermission(audience,
+                                                       {.Cmd = utils::SentCmdInstallingGlobalPythonPackagesFinished, .Body = nullptr});
+}
+
+}  // namespace grouptasks
