@@ -1,7 +1,6 @@
 #include "socketserver/envelope.hpp"
 
 #include <boost/json/parse.hpp>
-#include <boost/json/serialize.hpp>
 
 #include "modules/utils/globals.hpp"
 #include "modules/utils/utils.hpp"
@@ -54,7 +53,7 @@ std::string DescribeForLog(const ReceivedMessage& message) {
   boost::json::object envelope;
   envelope["Cmd"] = message.Cmd;
   envelope["Body"] = std::move(body);
-  return boost::json::serialize(envelope);
+  return utils::MarshalJson(envelope);
 }
 
 }  // namespace socketserver
