@@ -2,8 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include <algorithm>
 #include <exception>
+#include <unordered_set>
 
 #include "modules/cache/socketclient.hpp"
 #include "modules/database/database.hpp"
@@ -41,10 +41,14 @@ void refuseUnauthorized(const std::shared_ptr<HubConnection>& conn) {
   structs::SocketClient{.SessionId = {}, .UserId = {}, .Conn = conn}.SendUnauthorizedCloseMessage();
 }
 
-bool isRegistered(const HubConnection& conn) {
-  std::vector<cache::SocketClientRef> clients = cache::GetSocketClients();
-  return std::ranges::any_of(clients, [&conn](const cache::SocketClientRef& c) { return c->Conn.get() == &conn; });
+// The connections in the registry. Only the hub adds and removes registry entries, so its own set
+// answers "is this one registered?" without copying the registry for every message.
+std::unordered_set<const HubConnection*>& registered() {
+  static std::unordered_set<const HubConnection*> connections;
+  return connections;
 }
+
+bool isRegistered(const HubConnection& conn) { return registered().contains(&conn); }
 
 void registerConnection(const std::shared_ptr<HubConnection>& conn) {
   const ConnectionIdentity& identity = conn->Identity();
@@ -66,6 +70,7 @@ void registerConnection(const std::shared_ptr<HubConnection>& conn) {
   auto client = std::make_shared<const structs::SocketClient>(
       structs::SocketClient{.SessionId = sessionId, .UserId = userId, .Conn = conn});
   cache::AddSocketClient(sessionId, client);
+  registered().insert(conn.get());
   if (database::Result renewed = database::DB.Exec(
           "UPDATE user_sessions SET last_used = ?, expires_at = ? WHERE id = ?",
           {utils::Now(), utils::GetSessionExpiresAtTime(), sessionId});
@@ -115,6 +120,7 @@ void handleMessage(const HubConnection& conn, const std::string& text) {
 
 void unregisterConnection(const HubConnection& conn) {
   cache::DeleteClientByConn(&conn);
+  registered().erase(&conn);
   const ConnectionIdentity& identity = conn.Identity();
   if (!identity.Known()) return;
   const std::string& userId = *identity.userId;
