@@ -148,7 +148,12 @@ int main() {
   options.upgrade = socketserver::WebSocketServer();
   grouptasks::StartUnlockLockedGroupTaskStepsTicker();
   http::Server server(std::move(options), std::move(router));
-  std::string error = server.Run();
-  spdlog::error("Failed to listen on {}:{}: {}", config::Cfg.Host, config::Cfg.Port, error);
-  return 1;
+  if (std::string error = server.Start(); !error.empty()) {
+    spdlog::error("Failed to listen on {}:{}: {}", config::Cfg.Host, config::Cfg.Port, error);
+    return 1;
+  }
+  // With PORT=0 this line is the only place that tells which port was taken.
+  spdlog::info("Listening on {}:{}", config::Cfg.Host, server.Port());
+  server.Wait();
+  return 0;
 }

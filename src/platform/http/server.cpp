@@ -53,9 +53,13 @@ unsigned short Server::Port() const { return state_->listener ? state_->listener
 
 std::string Server::Run() {
   if (std::string error = Start(); !error.empty()) return error;
+  Wait();
+  return {};
+}
+
+void Server::Wait() {
   std::unique_lock lock(state_->mutex);
   state_->stoppedChanged.wait(lock, [this] { return state_->stopped; });
-  return {};
 }
 
 void Server::Stop() {

@@ -49,6 +49,8 @@ class Server {
   // Start, then serve until the process ends. Returns only when binding or listening fails,
   // with the error text (or after Stop from another thread, with an empty text).
   std::string Run();
+  // Blocks until Stop is called from another thread.
+  void Wait();
   // Stops serving and joins every thread; open connections are dropped.
   void Stop();
 
