@@ -9,19 +9,20 @@
 #include <thread>
 #include <vector>
 
-#include "modules/config/config.hpp"
-#include "modules/database/database.hpp"
-#include "modules/grouptasks/definitions.hpp"
-#include "modules/grouptasks/steplocks.hpp"
-#include "modules/logger/activitylog.hpp"
-#include "modules/logger/catalogues.hpp"
-#include "modules/logger/console.hpp"
-#include "modules/systempermissions/systempermissions.hpp"
-#include "modules/utils/validator.hpp"
+#include "accounts/systempermissions.hpp"
+#include "base/validator.hpp"
+#include "hub/hub.hpp"
+#include "logs/activitylog.hpp"
+#include "logs/catalogues.hpp"
+#include "logs/console.hpp"
 #include "platform/files/files.hpp"
-#include "routers/router/router.hpp"
-#include "socketserver/hub.hpp"
-#include "socketserver/server.hpp"
+#include "routes/router.hpp"
+#include "settings/settings.hpp"
+#include "store/database.hpp"
+#include "workflows/categorygroup.hpp"
+#include "workflows/definitions.hpp"
+#include "workflows/steplocks.hpp"
+#include "wsserver/server.hpp"
 
 namespace {
 
@@ -59,10 +60,10 @@ constexpr std::string_view kEnvTemplate =
 // On a first start outside docker mode: writes the settings template and stops, so that the
 // operator fills it in.
 void createEnvConfigFileIfNotExists() {
-  if (config::IsDockerMode()) return;
+  if (settings::IsDockerMode()) return;
   if (files::Exists(".env") != files::Existence::Missing) return;
   if (auto status = files::WriteFile(".env", kEnvTemplate, 0644); !status.ok())
-    logger::Fatal("Failed to create .env file, err: " + status.error);
+    logs::Fatal("Failed to create .env file, err: " + status.error);
   printLine("Config .env was created. Please configure and start the server again.");
   std::exit(1);
 }
@@ -73,24 +74,22 @@ files::Status copyDir(const std::string& source, const std::string& destination)
   std::vector<std::string> names;
   files::ListFolder(source, names);  // a missing source folder copies nothing
   for (const auto& name : names)
-    if (auto copied = files::CopyFile(source + "/" + name, destination + "/" + name); !copied.ok())
-      return copied;
+    if (auto copied = files::CopyFile(source + "/" + name, destination + "/" + name); !copied.ok()) return copied;
   return {};
 }
 
 void copySwaggerFolder() {
-  const std::string destination = config::Cfg.FolderPaths.PublicStatic + "swagger/";
+  const std::string destination = settings::Cfg.FolderPaths.PublicStatic + "swagger/";
   if (auto status = copyDir("swagger", destination); !status.ok())
-    logger::Fatal("Failed to copy swagger folder: " + status.error);
+    logs::Fatal("Failed to copy swagger folder: " + status.error);
   spdlog::debug("Copied swagger folder to {}", destination);
 }
 
 void createServerDirectoriesIfNotExists() {
-  const auto& paths = config::Cfg.FolderPaths;
+  const auto& paths = settings::Cfg.FolderPaths;
   for (const std::string& folder :
        {paths.GroupTasksGroups, paths.GroupTasksRunningTasks, paths.LogsGroupTasks, paths.LogsSystem,
-        paths.PublicStatic + "avatars/", paths.PublicStatic + "grouptasks/",
-        paths.PublicStatic + "sounds/"}) {
+        paths.PublicStatic + "avatars/", paths.PublicStatic + "grouptasks/", paths.PublicStatic + "sounds/"}) {
     if (files::Exists(folder) != files::Existence::Missing) continue;
     if (auto status = files::MakeFolders(folder, 0777); status.ok())
       spdlog::info("Created server directory: {}", folder);
@@ -100,9 +99,9 @@ void createServerDirectoriesIfNotExists() {
 }
 
 void createLogLanguageFilesIfNotExist() {
-  for (const std::string& file : {config::Cfg.LogLanguageGroupTasks, config::Cfg.LogLanguageSystem}) {
+  for (const std::string& file : {settings::Cfg.LogLanguageGroupTasks, settings::Cfg.LogLanguageSystem}) {
     if (files::Exists(file) != files::Existence::Missing) continue;
-    auto status = files::WriteFile(file, logger::DefaultLanguageLogMessagesFile(), 0666);
+    auto status = files::WriteFile(file, logs::DefaultLanguageLogMessagesFile(), 0666);
     if (!status.opened)
       spdlog::error("Failed to create log language file {}", status.error);
     else if (!status.ok())
@@ -115,20 +114,22 @@ void createLogLanguageFilesIfNotExist() {
 void prepare() {
   printLine("Server is starting...");
   createEnvConfigFileIfNotExists();
-  config::LoadConfig();
-  logger::InitLogger();
-  if (config::IsDockerMode()) {
+  settings::LoadConfig();
+  logs::InitLogger();
+  if (settings::IsDockerMode()) {
     printLine("Waiting for mariadb docker");
     std::this_thread::sleep_for(std::chrono::seconds(10));
     copySwaggerFolder();
   }
   createServerDirectoriesIfNotExists();
   createLogLanguageFilesIfNotExist();
-  utils::ValidatorInit();
-  logger::InitLanguageLogMessages();
-  grouptasks::InitLoadCategoryGroups();
-  database::InitDatabase();
-  systempermissions::CreateMasterRoleIfNotExist();
+  base::ValidatorInit();
+  logs::InitLanguageLogMessages();
+  workflows::InitLoadCategoryGroups();
+  store::InitDatabase();
+  std::vector<std::string> categories;
+  for (const auto& categoryGroup : workflows::GetCategoryGroups()) categories.push_back(categoryGroup.Category);
+  accounts::CreateMasterRoleIfNotExist(categories);
 }
 
 }  // namespace
@@ -137,23 +138,23 @@ int main() {
   prepare();
 
   http::Router router;
-  routers::SetupRoutes(router);
+  routes::SetupRoutes(router);
   http::ServerOptions options;
-  options.host = config::Cfg.Host;
-  options.port = config::Cfg.Port;
-  options.requestLog = config::Cfg.Debug;
-  options.publicFolder = config::Cfg.FolderPaths.PublicStatic;
+  options.host = settings::Cfg.Host;
+  options.port = settings::Cfg.Port;
+  options.requestLog = settings::Cfg.Debug;
+  options.publicFolder = settings::Cfg.FolderPaths.PublicStatic;
   // The hub and the lock ticker run for the life of the process on threads of their own.
-  std::thread(socketserver::RunHub).detach();
-  options.upgrade = socketserver::WebSocketServer();
-  grouptasks::StartUnlockLockedGroupTaskStepsTicker();
+  std::thread(hub::RunHub).detach();
+  options.upgrade = wsserver::WebSocketServer();
+  workflows::StartUnlockLockedGroupTaskStepsTicker();
   http::Server server(std::move(options), std::move(router));
   if (std::string error = server.Start(); !error.empty()) {
-    spdlog::error("Failed to listen on {}:{}: {}", config::Cfg.Host, config::Cfg.Port, error);
+    spdlog::error("Failed to listen on {}:{}: {}", settings::Cfg.Host, settings::Cfg.Port, error);
     return 1;
   }
   // With PORT=0 this line is the only place that tells which port was taken.
-  spdlog::info("Listening on {}:{}", config::Cfg.Host, server.Port());
+  spdlog::info("Listening on {}:{}", settings::Cfg.Host, server.Port());
   server.Wait();
   return 0;
 }

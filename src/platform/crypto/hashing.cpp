@@ -28,11 +28,10 @@ std::optional<std::string> BcryptHash(std::string_view password, int cost) {
   // bcrypt reads at most 72 bytes and stops at a NUL byte; passwords here are at most 64 bytes.
   if (password.find('\0') != std::string_view::npos) return std::nullopt;
   std::array<char, 16> entropy{};
-  if (RAND_bytes(reinterpret_cast<unsigned char*>(entropy.data()), entropy.size()) != 1)
-    return std::nullopt;
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(entropy.data()), entropy.size()) != 1) return std::nullopt;
   std::array<char, CRYPT_GENSALT_OUTPUT_SIZE> salt{};
-  if (!crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), entropy.data(),
-                        static_cast<int>(entropy.size()), salt.data(), static_cast<int>(salt.size())))
+  if (!crypt_gensalt_rn("$2b$", static_cast<unsigned long>(cost), entropy.data(), static_cast<int>(entropy.size()),
+                        salt.data(), static_cast<int>(salt.size())))
     return std::nullopt;
   auto data = std::make_unique<crypt_data>();
   std::string pw(password);

@@ -92,8 +92,8 @@ void addPart(const Part& part, DecodedBody& out) {
     out.fields.emplace(name, part.content);
     return;
   }
-  out.files.push_back({std::string(name), std::string(fileName), std::string(part.Header("Content-Type")),
-                       std::string(part.content)});
+  out.files.push_back(
+      {std::string(name), std::string(fileName), std::string(part.Header("Content-Type")), std::string(part.content)});
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include "platform/http/session.hpp"
 
+#include <spdlog/spdlog.h>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <spdlog/spdlog.h>
 
 namespace http {
 

@@ -13,7 +13,6 @@ std::string RequestLogLine(long pid, unsigned status, std::chrono::nanoseconds l
 
 // Writes the line of one request to standard output in a single write, so that lines of
 // concurrent requests never interleave.
-void WriteRequestLog(unsigned status, std::chrono::nanoseconds latency, std::string_view method,
-                     std::string_view path);
+void WriteRequestLog(unsigned status, std::chrono::nanoseconds latency, std::string_view method, std::string_view path);
 
 }  // namespace http

@@ -30,8 +30,8 @@ std::optional<Response> Responder::Respond(Request& request, ConnectionHandover&
   std::optional<Response> response = respondGuarded(request, handover);
   if (handover.Taken()) response.reset();
   if (requestLog_) {
-    WriteRequestLog(response ? response->status : 101, std::chrono::steady_clock::now() - received,
-                    request.method, request.path);
+    WriteRequestLog(response ? response->status : 101, std::chrono::steady_clock::now() - received, request.method,
+                    request.path);
   }
   return response;
 }

@@ -51,8 +51,7 @@ void Router::Add(std::string method, std::string pattern, std::vector<Middleware
 
 std::optional<Response> Router::Dispatch(Request& request) const {
   for (const Route& route : routes_) {
-    if (!methodMatches(route.method, request.method) ||
-        !matchSegments(route.segments, request.path, &request.params)) {
+    if (!methodMatches(route.method, request.method) || !matchSegments(route.segments, request.path, &request.params)) {
       continue;
     }
     for (const Middleware& step : route.middleware) {

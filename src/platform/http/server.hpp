@@ -24,9 +24,9 @@ using UpgradeHandler = std::function<std::optional<Response>(Request&, Connectio
 
 struct ServerOptions {
   std::string host;
-  std::string port;  // "0" takes a free port; Server::Port() tells which
-  bool requestLog = false;   // one line per request on standard output
-  std::string publicFolder;  // served read-only at "/" for GET and HEAD after the routes
+  std::string port;            // "0" takes a free port; Server::Port() tells which
+  bool requestLog = false;     // one line per request on standard output
+  std::string publicFolder;    // served read-only at "/" for GET and HEAD after the routes
   size_t handlerThreads = 16;  // the blocking-work pool that runs every handler
   UpgradeHandler upgrade;      // optional
 };

@@ -2,6 +2,7 @@
 
 #include "platform/http/cors.hpp"
 
+#include <spdlog/spdlog.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
@@ -10,7 +11,6 @@
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
-#include <spdlog/spdlog.h>
 
 namespace http {
 
@@ -30,8 +30,8 @@ constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 // Client-side hang-ups and our own closing are routine; anything else is worth a debug line.
 void fail(beast::error_code error, const char* what) {
   if (error == net::error::operation_aborted || error == beast::error::timeout || error == net::error::eof ||
-      error == net::error::connection_reset || error == net::error::broken_pipe ||
-      error == net::error::not_connected || error == bhttp::error::end_of_stream) {
+      error == net::error::connection_reset || error == net::error::broken_pipe || error == net::error::not_connected ||
+      error == bhttp::error::end_of_stream) {
     return;
   }
   spdlog::debug("HTTP connection {} failed: {}", what, error.message());
@@ -107,7 +107,8 @@ void HttpSession::onContinueSent(beast::error_code error, std::size_t) {
 
 void HttpSession::doReadBody() {
   stream_.expires_after(readTimeout);
-  bhttp::async_read(stream_, buffer_, *parser_, beast::bind_front_handler(&HttpSession::onReadBody, shared_from_this()));
+  bhttp::async_read(stream_, buffer_, *parser_,
+                    beast::bind_front_handler(&HttpSession::onReadBody, shared_from_this()));
 }
 
 void HttpSession::onReadBody(beast::error_code error, std::size_t) {
@@ -148,12 +149,11 @@ void HttpSession::dispatchToPool() {
     ConnectionHandover handover(self->stream_, *self->parser_);
     std::optional<Response> response = self->responder_.Respond(request, handover, received);
     if (!response) return;  // taken over, or to be closed
-    net::post(self->stream_.get_executor(), [self, response = std::move(*response), headOnly, keepAlive,
-                                             version]() mutable {
-      self->response_ = toMessage(std::move(response), version, headOnly, keepAlive);
-      bhttp::async_write(self->stream_, self->response_,
-                         beast::bind_front_handler(&HttpSession::onWrite, self));
-    });
+    net::post(
+        self->stream_.get_executor(), [self, response = std::move(*response), headOnly, keepAlive, version]() mutable {
+          self->response_ = toMessage(std::move(response), version, headOnly, keepAlive);
+          bhttp::async_write(self->stream_, self->response_, beast::bind_front_handler(&HttpSession::onWrite, self));
+        });
   });
 }
 
@@ -178,7 +178,8 @@ void HttpSession::onRefusalSent(beast::error_code error, std::size_t) {
 }
 
 void HttpSession::doDrain() {
-  stream_.async_read_some(buffer_.prepare(drainChunk), beast::bind_front_handler(&HttpSession::onDrain, shared_from_this()));
+  stream_.async_read_some(buffer_.prepare(drainChunk),
+                          beast::bind_front_handler(&HttpSession::onDrain, shared_from_this()));
 }
 
 void HttpSession::onDrain(beast::error_code error, std::size_t) {

@@ -33,8 +33,8 @@ TEST(DecodeBody, JsonThatIsNoObjectFails) {
 }
 
 TEST(DecodeBody, UrlEncodedForm) {
-  auto decoded = decode("application/x-www-form-urlencoded",
-                        "Username=a+b%20c&Password=%3D%3d&&flag&Username=second&raw=x y");
+  auto decoded =
+      decode("application/x-www-form-urlencoded", "Username=a+b%20c&Password=%3D%3d&&flag&Username=second&raw=x y");
   ASSERT_TRUE(decoded.ok()) << decoded.error;
   EXPECT_EQ(boost::json::serialize(decoded.body.fields),
             R"({"Username":"a b c","Password":"==","flag":"","raw":"x y"})");
@@ -95,8 +95,7 @@ TEST(DecodeBody, BrokenMultipartFails) {
            {"no boundary at all", "multipart/form-data; boundary=b", part},
            {"another boundary", "multipart/form-data; boundary=b", "--c\r\n" + part + "--c--"},
            {"no closing boundary", "multipart/form-data; boundary=b", "--b\r\n" + part},
-           {"cut inside a part", "multipart/form-data; boundary=b",
-            "--b\r\nContent-Disposition: form-data; na"},
+           {"cut inside a part", "multipart/form-data; boundary=b", "--b\r\nContent-Disposition: form-data; na"},
            {"headers never end", "multipart/form-data; boundary=b",
             "--b\r\nContent-Disposition: form-data; name=\"a\"\r\n--b--"},
            {"header line without colon", "multipart/form-data; boundary=b",
@@ -116,8 +115,7 @@ TEST(DecodeBody, FlatXmlRecord) {
                           "<Password><![CDATA[<pw>]]></Password><Username>second</Username><Empty/>"
                           "</UserLoginRequest>");
     ASSERT_TRUE(decoded.ok()) << decoded.error;
-    EXPECT_EQ(boost::json::serialize(decoded.body.fields),
-              R"({"Username":"a & b","Password":"<pw>","Empty":""})");
+    EXPECT_EQ(boost::json::serialize(decoded.body.fields), R"({"Username":"a & b","Password":"<pw>","Empty":""})");
   }
   for (const char* broken : {"", "<a><b>1</a>", "just text"})
     EXPECT_FALSE(decode("application/xml", broken).ok()) << broken;

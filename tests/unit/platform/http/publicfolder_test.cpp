@@ -50,15 +50,11 @@ TEST_F(PublicFolder, ResolvesFilesAndFolderIndexes) {
 
 TEST_F(PublicFolder, RefusesEverythingElse) {
   for (const std::string& path : {
-           std::string("/../secret.txt"),
-           std::string("/avatars/../../secret.txt"),
+           std::string("/../secret.txt"), std::string("/avatars/../../secret.txt"),
            std::string("/avatars/../index.html"),  // any ".." segment, even one that stays inside
-           std::string("/.."),
-           std::string("/avatars\\..\\..\\secret.txt"),
-           std::string("/index.html\0.png", 16),
-           std::string("/leak.txt"),
-           std::string("/outside/secret.txt"),
-           std::string("/sounds/"),  // its index.html leads outside
+           std::string("/.."), std::string("/avatars\\..\\..\\secret.txt"), std::string("/index.html\0.png", 16),
+           std::string("/leak.txt"), std::string("/outside/secret.txt"),
+           std::string("/sounds/"),   // its index.html leads outside
            std::string("/avatars/"),  // a folder without index.html is never listed
            std::string("/missing.png"),
            std::string("/Avatars/a b.png"),  // file names are exact

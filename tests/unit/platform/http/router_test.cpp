@@ -94,16 +94,14 @@ TEST(Router, MiddlewareRunInOrderAndAResponseStopsTheChain) {
       return std::nullopt;
     };
   };
-  router.Add("GET", "/open", {step("a", false), step("b", false)},
-             [&trace](http::Request& r) {
-               trace.push_back("handler");
-               return http::Response::Text(200, r.locals["seen"]);
-             });
-  router.Add("GET", "/closed", {step("a", false), step("deny", true), step("never", false)},
-             [&trace](http::Request&) {
-               trace.push_back("handler");
-               return http::Response::Status(200);
-             });
+  router.Add("GET", "/open", {step("a", false), step("b", false)}, [&trace](http::Request& r) {
+    trace.push_back("handler");
+    return http::Response::Text(200, r.locals["seen"]);
+  });
+  router.Add("GET", "/closed", {step("a", false), step("deny", true), step("never", false)}, [&trace](http::Request&) {
+    trace.push_back("handler");
+    return http::Response::Status(200);
+  });
 
   http::Request open = request("GET", "/open");
   EXPECT_EQ(router.Dispatch(open)->body, "ab");

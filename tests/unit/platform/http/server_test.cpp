@@ -2,6 +2,7 @@
 
 #include "platform/http/upgrade.hpp"
 
+#include <gtest/gtest.h>
 #include <boost/asio/connect.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -9,7 +10,6 @@
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http.hpp>
-#include <gtest/gtest.h>
 
 #include <atomic>
 #include <filesystem>
@@ -91,12 +91,10 @@ class ServerTest : public ::testing::Test {
     router.Add("GET", "/v1/user/:id", {}, [](http::Request& r) {
       return http::Response::Json(200, "{\"id\":\"" + r.params.at("id") + "\",\"from\":\"" + r.remoteAddress + "\"}");
     });
-    router.Add("GET", "/v1/refused", {}, [](http::Request&) -> http::Response {
-      throw http::Error(422, "the input was refused");
-    });
-    router.Add("GET", "/v1/broken", {}, [](http::Request&) -> http::Response {
-      throw std::runtime_error("something broke");
-    });
+    router.Add("GET", "/v1/refused", {},
+               [](http::Request&) -> http::Response { throw http::Error(422, "the input was refused"); });
+    router.Add("GET", "/v1/broken", {},
+               [](http::Request&) -> http::Response { throw std::runtime_error("something broke"); });
 
     http::ServerOptions options;
     options.host = "127.0.0.1";

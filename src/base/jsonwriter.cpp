@@ -1,0 +1,167 @@
+// Compact JSON text in the form dashboards and log readers expect: keys in the order given,
+// numbers in their shortest round-trip form without an exponent between 1e-6 and 1e21, and
+// "<", ">", "&", U+2028 and U+2029 escaped so the text is safe inside HTML.
+#include <spdlog/spdlog.h>
+
+#include <charconv>
+#include <cmath>
+#include <stdexcept>
+
+#include "base/utils.hpp"
+
+namespace base {
+
+namespace {
+
+constexpr char kHex[] = "0123456789abcdef";
+
+void writeEscape(std::string& out, unsigned code) {
+  out += "\\u";
+  out += kHex[(code >> 12) & 0xF];
+  out += kHex[(code >> 8) & 0xF];
+  out += kHex[(code >> 4) & 0xF];
+  out += kHex[code & 0xF];
+}
+
+// Length of the valid UTF-8 sequence at text[i], or 0 when it is not one.
+size_t utf8SequenceLength(std::string_view text, size_t i) {
+  unsigned char c = static_cast<unsigned char>(text[i]);
+  size_t len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
+  if (len == 0 || i + len > text.size()) return 0;
+  for (size_t k = 1; k < len; ++k)
+    if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return 0;
+  unsigned cp = len == 1 ? c : c & (0xFF >> (len + 1));
+  for (size_t k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+  static constexpr unsigned kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (cp < kMinimum[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return len;
+}
+
+void writeString(std::string& out, std::string_view text) {
+  out += '"';
+  for (size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        case '<':
+        case '>':
+        case '&':
+          writeEscape(out, c);
+          break;
+        default:
+          if (c < 0x20)
+            writeEscape(out, c);
+          else
+            out += static_cast<char>(c);
+      }
+      ++i;
+      continue;
+    }
+    size_t len = utf8SequenceLength(text, i);
+    if (len == 0) {  // invalid UTF-8 becomes the replacement character
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    std::string_view sequence = text.substr(i, len);
+    if (sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9")
+      writeEscape(out, sequence[2] == '\xA8' ? 0x2028 : 0x2029);
+    else
+      out += sequence;
+    i += len;
+  }
+  out += '"';
+}
+
+void writeDouble(std::string& out, double value) {
+  if (!std::isfinite(value)) throw std::invalid_argument("json: unsupported value: " + std::to_string(value));
+  double magnitude = std::fabs(value);
+  bool scientific = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+  char buf[64];
+  auto result = std::to_chars(buf, buf + sizeof buf, value,
+                              scientific ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string text(buf, result.ptr);
+  if (scientific) {  // "1e-07" is written "1e-7"
+    size_t e = text.find('e');
+    if (e != std::string::npos && e + 2 < text.size() && text[e + 2] == '0' && e + 3 < text.size())
+      text.erase(e + 2, 1);
+  }
+  out += text;
+}
+
+void writeValue(std::string& out, const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null:
+      out += "null";
+      break;
+    case boost::json::kind::bool_:
+      out += value.get_bool() ? "true" : "false";
+      break;
+    case boost::json::kind::int64:
+      out += std::to_string(value.get_int64());
+      break;
+    case boost::json::kind::uint64:
+      out += std::to_string(value.get_uint64());
+      break;
+    case boost::json::kind::double_:
+      writeDouble(out, value.get_double());
+      break;
+    case boost::json::kind::string:
+      writeString(out, value.get_string());
+      break;
+    case boost::json::kind::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& element : value.get_array()) {
+        if (!first) out += ',';
+        first = false;
+        writeValue(out, element);
+      }
+      out += ']';
+      break;
+    }
+    case boost::json::kind::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& member : value.get_object()) {
+        if (!first) out += ',';
+        first = false;
+        writeString(out, member.key());
+        out += ':';
+        writeValue(out, member.value());
+      }
+      out += '}';
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+std::string MarshalJson(const boost::json::value& value) {
+  std::string out;
+  try {
+    writeValue(out, value);
+  } catch (const std::exception& e) {
+    logMarshalFailure(e);
+    return {};
+  }
+  return out;
+}
+
+}  // namespace base

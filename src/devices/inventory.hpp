@@ -1,0 +1,31 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+// Asking the outside inventory service for a part. Nothing is stored: the part's name is only
+// logged and handed back.
+namespace devices {
+
+// Base address + "/api/part/" + the part item id as one escaped path segment + "/".
+std::string InventoryPartUrl(std::string_view inventoryUrl, std::string_view partItemId);
+
+// Every byte but ASCII letters, digits, "-", "_" and "~" as %XX, so that the id stays one path
+// segment ("/" escaped) and can never form a "." or ".." segment.
+std::string EscapePathSegment(std::string_view segment);
+
+// The member "name" of an answer that is a JSON object; the error text when the answer is not a
+// JSON object. An object without a text "name" gives neither.
+struct PartAnswer {
+  std::optional<std::string> name;
+  std::string error;
+};
+PartAnswer ReadPartAnswer(std::string_view body);
+
+// GET of the part from Cfg.InventoryUrl with "Authorization: Token <Cfg.InventoryToken>" and a
+// 10-second limit; blocks the calling thread. Logs what came back; gives the part's name when the
+// answer carried one. Failures are logged at error level and give nothing.
+std::optional<std::string> GetEquipmentDocumentation(const std::string& partItemId);
+
+}  // namespace devices

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// Checks and conversions of the body fields that the hub reads from dashboard commands.
+namespace hub {
+
+enum class FieldType {
+  String,
+  Boolean,
+  Object,
+  Number,  // any JSON number; where an integer is needed the fraction is dropped
+  Any,     // any JSON value, or absent
+};
+
+struct BodyField {
+  std::string_view name;
+  FieldType type;
+};
+
+// True when every field is present with its JSON type (names are case-sensitive).
+bool HasFields(const boost::json::object& body, std::span<const BodyField> fields);
+
+// A JSON number as an unsigned 8-bit value: the fraction dropped, then the low 8 bits (2.9 gives
+// 2, 258 gives 2); a number beyond the 64-bit range gives 0.
+uint8_t ToUint8(const boost::json::value& number);
+
+// A copy with the keys of every object, nested ones too, in ascending byte order: bodies that the
+// server echoes are key/value maps, which are always written in that order.
+boost::json::value WithSortedKeys(const boost::json::value& value);
+
+}  // namespace hub

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <boost/json/object.hpp>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "hub/bodyfields.hpp"
+
+namespace hub {
+
+// Who sent a command: the identity of the connection, never ids taken from the body.
+struct Sender {
+  std::string userId;
+  std::string sessionId;  // stored form (digest)
+};
+
+// One dashboard command the hub serves.
+struct Command {
+  int cmd = 0;
+  // Empty: none needed. A permission containing "XY" is checked for the body's "category".
+  std::string_view permission{};
+  // The body fields the hub reads itself; checked after the permission, before any change.
+  std::span<const BodyField> fields{};
+  void (*handle)(const Sender& sender, const boost::json::object& body) = nullptr;  // none yet
+};
+
+struct PermissionCheck {
+  std::function<bool(const std::string& userId, const std::string& permission)> has;
+  std::function<bool(const std::string& userId, std::string_view permissionTemplate, std::string_view category)> hasXY;
+};
+
+enum class CommandOutcome {
+  Handled,
+  Refused,    // the sender lacks the permission: nothing was done
+  Malformed,  // a field the hub reads is missing or of another type: nothing was done
+  Unhandled,  // permitted, but no handler serves this command yet
+};
+
+// Permission, then fields, then the handler.
+CommandOutcome RunCommand(const Command& command, const Sender& sender, const boost::json::object& body,
+                          const PermissionCheck& check);
+
+}  // namespace hub

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <array>
+
+#include "hub/command.hpp"
+
+// Dashboard commands that start group tasks and continue their steps.
+namespace hub {
+
+// Command 1: start a group task of the body's category and group ("id").
+inline constexpr std::array<BodyField, 7> StartGroupTaskFields = {{
+    {"category", FieldType::String},
+    {"id", FieldType::String},
+    {"globalInputs", FieldType::Any},
+    {"groupName", FieldType::String},
+    {"description", FieldType::String},
+    {"numberOfSteps", FieldType::Number},
+    {"rememberId", FieldType::String},
+}};
+
+// Command 2: run a failed step again.
+inline constexpr std::array<BodyField, 5> RunTaskStepAgainFields = {{
+    {"groupTaskId", FieldType::String},
+    {"category", FieldType::String},
+    {"groupId", FieldType::String},
+    {"step", FieldType::Number},
+    {"taskStepId", FieldType::String},
+}};
+
+// Command 3: continue a waiting step with its inputs.
+inline constexpr std::array<BodyField, 6> ContinueTaskStepFields = {{
+    {"groupTaskId", FieldType::String},
+    {"category", FieldType::String},
+    {"groupId", FieldType::String},
+    {"step", FieldType::Number},
+    {"taskStepId", FieldType::String},
+    {"taskInputs", FieldType::Any},
+}};
+
+void HandleStartGroupTask(const Sender& sender, const boost::json::object& body);
+void HandleRunTaskStepAgain(const Sender& sender, const boost::json::object& body);
+void HandleContinueTaskStep(const Sender& sender, const boost::json::object& body);
+
+}  // namespace hub

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "realtime/socket.hpp"
+
+namespace hub {
+
+// What the /ws admission found for a connection; fixed for the connection's whole life.
+struct ConnectionIdentity {
+  std::optional<std::string> sessionId;  // stored form of the session token (its digest)
+  std::optional<std::string> userId;
+
+  bool Known() const { return sessionId && userId; }
+};
+
+// A dashboard connection as the hub sees it: its write side and its identity.
+class HubConnection : public realtime::SocketConnection {
+ public:
+  virtual const ConnectionIdentity& Identity() const = 0;
+};
+
+enum class HubEventKind { Register, Message, Unregister };
+
+struct HubEvent {
+  HubEventKind kind = HubEventKind::Message;
+  std::shared_ptr<HubConnection> conn;
+  std::string message;  // the text frame, for Message
+  // Run by the hub as soon as it takes the event, before handling it: this is where the
+  // connection goes on (its next read, or closing its socket after Unregister).
+  std::function<void()> taken;
+};
+
+using SubmitHubEvent = std::function<void(HubEvent)>;
+
+// The hub's single FIFO. A connection submits its next event only after the hub has taken the
+// previous one, so the queue never holds more than one event per open connection.
+class HubQueue {
+ public:
+  void Push(HubEvent event);
+  // Waits for the oldest event.
+  HubEvent Pop();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable pushed_;
+  std::deque<HubEvent> events_;
+};
+
+}  // namespace hub

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <boost/json/fwd.hpp>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/time.hpp"
+#include "realtime/socket.hpp"
+#include "records/grouptasks.hpp"
+#include "records/roles.hpp"
+#include "records/scanner.hpp"
+#include "records/user.hpp"
+
+// The records of a dashboard's initial state. Lists read whole by one query are optional:
+// absent when the query failed (null on the wire), else written as an array, [] included.
+// Lists built element by element are written as null when empty.
+namespace hub {
+
+// The connection's own account; no password hash, avatar, flag or time stamps.
+struct UserData {
+  std::string Id;
+  std::string RoleId;
+  std::string Username;
+  std::string Email;
+  std::vector<realtime::UserSessionSocket> Sessions;
+  std::vector<std::string> Permissions;
+  std::optional<std::vector<records::UserApiKey>> ApiKeys;
+};
+
+// One user as every dashboard lists it; no e-mail address or password hash.
+struct AllUsers {
+  std::string Id;
+  std::string RoleId;
+  std::string Avatar;
+  std::string Username;
+  uint8_t ConnectionStatus = 0;
+  bool Deactivated = false;
+  base::Time LastOnline = base::ZeroTime;
+};
+
+struct RolePermissions {
+  std::string RoleId;
+  std::vector<std::string> Permissions;
+};
+
+// Written as {"AdminArea": {"RolesPermissions": ...}}, the key left out when there is none.
+struct InitUserSocketConnection {
+  UserData User;
+  std::vector<records::CategoryGroup> CategoryGroups;
+  std::optional<std::vector<records::GroupTasks>> GroupTasks;
+  std::optional<std::vector<records::GroupTaskSteps>> GroupTasksSteps;
+  std::vector<hub::AllUsers> AllUsers;
+  std::vector<records::Scanner> Scanners;
+  std::optional<std::vector<records::Role>> AllRoles;
+  std::vector<RolePermissions> RolesPermissions;
+};
+
+void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const UserData& value);
+void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const AllUsers& value);
+void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const RolePermissions& value);
+void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const InitUserSocketConnection& value);
+
+}  // namespace hub

@@ -1,0 +1,51 @@
+#include "hub/useractioncommand.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "platform/files/files.hpp"
+#include "workflows/useractions.hpp"
+
+namespace hub {
+
+namespace {
+
+std::string text(const boost::json::object& body, std::string_view key) {
+  return std::string(body.at(key).get_string());
+}
+
+}  // namespace
+
+std::optional<uint8_t> UserActionOf(const boost::json::value& number) {
+  std::optional<uint8_t> action;
+  if (const int64_t* i = number.if_int64()) {
+    if (*i >= 0 && *i < static_cast<int64_t>(workflows::UserActionPlans.size())) action = static_cast<uint8_t>(*i);
+  } else if (const uint64_t* u = number.if_uint64()) {
+    if (*u < workflows::UserActionPlans.size()) action = static_cast<uint8_t>(*u);
+  } else if (const double* d = number.if_double()) {
+    for (uint8_t known = 0; known < workflows::UserActionPlans.size(); ++known) {
+      if (*d == known) action = known;
+    }
+  }
+  return action;
+}
+
+void HandleUserActionTaskStepCommand(const Sender& sender, const boost::json::object& body) {
+  std::optional<uint8_t> action = UserActionOf(body.at("action"));
+  if (!action) {
+    spdlog::debug("Ignored a step action with an unknown action");
+    return;
+  }
+  workflows::UserActionTaskStep request{.Action = *action,
+                                        .GroupTaskId = text(body, "groupTaskId"),
+                                        .Category = text(body, "category"),
+                                        .GroupId = text(body, "groupId"),
+                                        .Step = ToUint8(body.at("step")),
+                                        .TaskStepId = text(body, "taskStepId")};
+  if (!files::IsSingleName(request.GroupTaskId) || !files::IsSingleName(request.GroupId)) {
+    spdlog::debug("Ignored a step action whose group task or group id is no single folder name");
+    return;
+  }
+  workflows::HandleUserActionTaskStep(sender.userId, request);
+}
+
+}  // namespace hub

@@ -1,0 +1,62 @@
+#include "realtime/socket.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/json.hpp>
+
+#include "base/globals.hpp"
+#include "base/utils.hpp"
+
+namespace realtime {
+
+namespace {
+
+// A client is made with its connection; a missing one is a fault worth a line, not a crash.
+bool hasConnection(const SocketClient& client) {
+  if (client.Conn) return true;
+  spdlog::error("Failed to ws message because conn is nil");
+  return false;
+}
+
+bool writeClose(const SocketClient& client, uint16_t code) {
+  return hasConnection(client) && client.Conn->WriteClose(code);
+}
+
+}  // namespace
+
+std::shared_ptr<const std::string> EncodeSocketMessage(const SendSocketMessage& message) {
+  try {
+    boost::json::object envelope;
+    envelope["Cmd"] = message.Cmd;
+    envelope["Body"] = message.Body;
+    return std::make_shared<const std::string>(base::MarshalJson(boost::json::value(std::move(envelope))));
+  } catch (const std::exception& e) {
+    spdlog::error("Failed to marshal ws message, err: {}", e.what());
+    return nullptr;
+  }
+}
+
+bool SocketClient::SendMessage(const SendSocketMessage& message) const {
+  auto frame = EncodeSocketMessage(message);
+  return frame && SendEncoded(frame);
+}
+
+bool SocketClient::SendEncoded(const std::shared_ptr<const std::string>& frame) const {
+  // A null frame is a failed encoding, already reported where it happened.
+  if (!frame) return false;
+  return hasConnection(*this) && Conn->WriteText(frame);
+}
+
+bool SocketClient::SendUnauthorizedCloseMessage() const { return writeClose(*this, base::SocketCloseCodeUnauthorized); }
+
+bool SocketClient::SendSessionClosedMessage() const { return writeClose(*this, base::SocketCloseCodeSessionClosed); }
+
+void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const UserSessionSocket& s) {
+  out = boost::json::object{{"IdForDeletion", s.IdForDeletion},
+                            {"UserAgent", s.UserAgent},
+                            {"ConnectionStatus", s.ConnectionStatus},
+                            {"LastUsed", base::FormatRfc3339(s.LastUsed)},
+                            {"ExpiresAt", base::FormatRfc3339(s.ExpiresAt)}};
+}
+
+}  // namespace realtime

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "base/time.hpp"
+
+namespace realtime {
+
+// Envelope of every frame the server sends: {"Cmd": ..., "Body": ...}.
+struct SendSocketMessage {
+  int Cmd = 0;
+  boost::json::value Body;  // null unless set
+};
+
+// The frame text of a message, encoded once and shared by every receiver; empty on an
+// encoding failure (logged as "Failed to marshal ws message, err: ...").
+std::shared_ptr<const std::string> EncodeSocketMessage(const SendSocketMessage& message);
+
+// The write side of one dashboard connection, implemented by the WebSocket endpoint. Any thread
+// may call it; frames queued by one thread reach the dashboard in that order. Writes never block:
+// they queue, and a connection whose unsent bytes pass a fixed cap is closed.
+class SocketConnection {
+ public:
+  virtual ~SocketConnection() = default;
+  // Queues one text frame. False (and logged) when the connection has been closed.
+  virtual bool WriteText(std::shared_ptr<const std::string> frame) = 0;
+  // Queues a close frame carrying only the two-byte code; every later write fails.
+  virtual bool WriteClose(uint16_t code) = 0;
+  // True once the server has queued a close frame or the connection has ended.
+  virtual bool Closed() const = 0;
+};
+
+// One registered dashboard page. Made by the hub at registration and never changed afterwards,
+// so any thread may read it. SessionId is the stored form of the session id (its digest).
+struct SocketClient {
+  std::string SessionId;
+  std::string UserId;
+  std::shared_ptr<SocketConnection> Conn;
+
+  // The write path: a text frame with the message, or a close frame with a code.
+  bool SendMessage(const SendSocketMessage& message) const;
+  bool SendEncoded(const std::shared_ptr<const std::string>& frame) const;
+  bool SendUnauthorizedCloseMessage() const;
+  bool SendSessionClosedMessage() const;
+};
+
+// A login session as shown to its own user (command 9 and the initial state).
+struct UserSessionSocket {
+  std::string IdForDeletion;
+  std::string UserAgent;
+  uint8_t ConnectionStatus = 0;
+  base::Time LastUsed = base::ZeroTime;
+  base::Time ExpiresAt = base::ZeroTime;
+};
+
+void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const UserSessionSocket& s);
+
+}  // namespace realtime

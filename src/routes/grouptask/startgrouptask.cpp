@@ -1,0 +1,74 @@
+#include <spdlog/spdlog.h>
+
+#include <boost/json.hpp>
+
+#include "accounts/permissions.hpp"
+#include "base/utils.hpp"
+#include "base/validator.hpp"
+#include "records/api.hpp"
+#include "routes/auth.hpp"
+#include "routes/grouptask/globalinputs.hpp"
+#include "routes/grouptask/grouptask.hpp"
+#include "routes/requestbody.hpp"
+#include "workflows/categorygroup.hpp"
+#include "workflows/runner.hpp"
+
+namespace routes::grouptask {
+
+namespace {
+
+// The lookup refusals are answered as a script call, the form the callers of this endpoint read.
+http::Response scriptCallback(std::string_view error) {
+  http::Response response =
+      http::Response::Text(400, "callback(" + base::MarshalJson(boost::json::object{{"err", error}}) + ");");
+  response.SetHeader("Content-Type", "text/javascript; charset=utf-8");
+  response.SetHeader("X-Content-Type-Options", "nosniff");
+  return response;
+}
+
+bool mayStartByApiKey(const std::string& userId, std::string_view category) {
+  return accounts::HasPermission(userId, "user_profile.api_keys") &&
+         accounts::HasXYPermission(userId, "group_tasks.overview.XY.new_task", category);
+}
+
+}  // namespace
+
+http::Response StartGroupTask(http::Request& request) {
+  records::ApiGroupTaskRequest body;
+  if (auto refusal = routes::ParseBody(request, body)) return *refusal;
+  if (auto failures = base::ValidateStruct(body)) {
+    const std::string list = base::MarshalJson(*failures);
+    spdlog::error("Failed to validate body, err: {}", list);
+    return http::Response::Json(400, list);
+  }
+
+  const std::string& userId = request.locals.at(routes::LocalUserId);
+  if (!mayStartByApiKey(userId, body.Category)) return http::Response::Status(401);
+
+  records::CategoryGroup categoryGroup = workflows::GetCategoryGroupByCategory(body.Category);
+  if (categoryGroup.Category.empty()) return scriptCallback("Category not found");
+  records::Group group = getGroupFromCategoryGroup(categoryGroup, body.GroupId);
+  if (group.Id.empty()) return scriptCallback("GroupId not found");
+
+  std::string error;
+  std::optional<RequestGlobalInputs> globalInputs = decodeGlobalInputs(body.GlobalInputs, error);
+  if (!globalInputs) {
+    spdlog::error("Failed to unmarshal body global inputs: {}", error);
+    return http::Response::Status(400);
+  }
+  if (group.Tasks.empty() || !globalInputsComplete(*globalInputs, group.GlobalInputs)) {
+    return http::Response::Status(422);
+  }
+
+  records::GroupTasks groupTask;
+  groupTask.Category = body.Category;
+  groupTask.GroupId = body.GroupId;
+  groupTask.GroupName = group.Name;
+  groupTask.Description = body.Description;
+  groupTask.NumberOfSteps = static_cast<uint8_t>(group.Tasks.size());
+  groupTask.GlobalInputs = convertJsonGlobalInputToStruct(*globalInputs, group.GlobalInputs);
+  workflows::StartGroupTask(userId, std::move(groupTask));
+  return http::Response::Status(200);
+}
+
+}  // namespace routes::grouptask

@@ -1,0 +1,91 @@
+#include "settings/settings.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace settings {
+
+Config Cfg;
+
+namespace {
+
+std::string env(const char* key) {
+  const char* value = std::getenv(key);
+  return value ? std::string(value) : std::string();
+}
+
+bool envBool(const char* key) { return env(key) == "true"; }
+
+// Fills the environment from .env without overriding what is already set.
+void loadEnvFile() {
+  std::ifstream file(".env", std::ios::binary);
+  if (!file) return;
+  std::stringstream text;
+  text << file.rdbuf();
+  for (const auto& [key, value] : ParseEnvFile(text.str())) setenv(key.c_str(), value.c_str(), 0);
+}
+
+std::string trim(std::string_view s) {
+  size_t b = s.find_first_not_of(" \t\r");
+  if (b == std::string_view::npos) return {};
+  size_t e = s.find_last_not_of(" \t\r");
+  return std::string(s.substr(b, e - b + 1));
+}
+
+}  // namespace
+
+std::vector<EnvAssignment> ParseEnvFile(const std::string& text) {
+  std::vector<EnvAssignment> out;
+  std::istringstream lines(text);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::string stripped = trim(line);
+    if (stripped.empty() || stripped[0] == '#') continue;
+    if (stripped.rfind("export ", 0) == 0) stripped = trim(stripped.substr(7));
+    size_t eq = stripped.find('=');
+    if (eq == std::string::npos || eq == 0) continue;
+    std::string key = trim(stripped.substr(0, eq));
+    std::string value = trim(stripped.substr(eq + 1));
+    // A value wrapped in matching quotes loses them; everything else is taken as written.
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+      value = value.substr(1, value.size() - 2);
+    out.push_back({std::move(key), std::move(value)});
+  }
+  return out;
+}
+
+bool IsDockerMode() { return !env("DOCKER").empty(); }
+
+void LoadConfig() {
+  if (IsDockerMode()) {
+    std::puts("Load env from system");
+  } else {
+    std::puts("Load env from file");
+    loadEnvFile();
+  }
+  std::fflush(stdout);
+
+  Cfg.Debug = envBool("DEBUG");
+  Cfg.ColorizedOutput = envBool("COLORIZED_OUTPUT");
+  Cfg.Host = env("HOST");
+  Cfg.Port = env("PORT");
+  Cfg.FolderPaths.GroupTasksGroups = env("FOLDER_GROUPTASKS_GROUPS");
+  Cfg.FolderPaths.GroupTasksRunningTasks = env("FOLDER_GROUPTASKS_RUNNINGTASKS");
+  Cfg.FolderPaths.LogsGroupTasks = env("FOLDER_LOGS_GROUPTASKS");
+  Cfg.FolderPaths.LogsSystem = env("FOLDER_LOGS_SYSTEM");
+  Cfg.FolderPaths.PublicStatic = env("FOLDER_PUBLIC_STATIC");
+  Cfg.MariaDB.Hostname = env("MARIADB_HOSTNAME");
+  Cfg.MariaDB.Port = env("MARIADB_PORT");
+  Cfg.MariaDB.Username = env("MARIADB_USERNAME");
+  Cfg.MariaDB.Password = env("MARIADB_PASSWORD");
+  Cfg.MariaDB.DatabaseName = env("MARIADB_DATABASE_NAME");
+  Cfg.LogLanguageGroupTasks = env("LOG_LANGUAGE_GROUPTASKS");
+  Cfg.LogLanguageSystem = env("LOG_LANGUAGE_SYSTEM");
+  Cfg.InventoryUrl = env("INVENTORY_URL");
+  Cfg.InventoryToken = env("INVENTORY_TOKEN");
+  Cfg.MasterAccountInitialPassword = env("MASTER_ACCOUNT_INITIAL_PASSWORD");
+}
+
+}  // namespace settings

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace settings {
+
+struct FolderPaths {
+  std::string GroupTasksGroups;
+  std::string GroupTasksRunningTasks;
+  std::string LogsGroupTasks;
+  std::string LogsSystem;
+  std::string PublicStatic;
+};
+
+struct MariaDB {
+  std::string Hostname;
+  std::string Port;
+  std::string Username;
+  std::string Password;
+  std::string DatabaseName;
+};
+
+struct Config {
+  bool Debug = false;
+  bool ColorizedOutput = false;
+  std::string Host;
+  std::string Port;
+  settings::FolderPaths FolderPaths;
+  settings::MariaDB MariaDB;
+  std::string LogLanguageGroupTasks;
+  std::string LogLanguageSystem;
+  std::string InventoryUrl;
+  std::string InventoryToken;
+  std::string MasterAccountInitialPassword;
+};
+
+// Written once by LoadConfig on the main thread before any other thread exists; read-only after.
+extern Config Cfg;
+
+// True when the variable DOCKER is set to a non-empty value.
+bool IsDockerMode();
+
+// Chooses the source (environment alone in docker mode, else .env filling the environment
+// without overriding it), reads every setting and stores them in Cfg.
+void LoadConfig();
+
+// Parses .env text into key/value pairs in file order (exposed for tests).
+struct EnvAssignment {
+  std::string key;
+  std::string value;
+};
+std::vector<EnvAssignment> ParseEnvFile(const std::string& text);
+
+}  // namespace settings

@@ -1,0 +1,322 @@
+#include "store/database.hpp"
+
+#include <mariadb/errmsg.h>
+#include <mariadb/mysql.h>
+#include <mariadb/mysqld_error.h>
+
+#include <algorithm>
+#include <charconv>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <variant>
+
+namespace store {
+
+Database DB;
+
+namespace {
+
+constexpr size_t kMaxConnections = 16;
+constexpr unsigned kConnectTimeoutSeconds = 10;
+// Statements built with a varying number of placeholders would otherwise pile up on the server.
+constexpr size_t kMaxCachedStatements = 128;
+// Fixed-size values (numbers, date-times) fit; longer texts are sized from the stored result.
+constexpr unsigned long kMinColumnBuffer = 64;
+
+// The zero date has to be storable, whatever the server's default mode says. TRADITIONAL goes
+// too: the server lists it beside its parts and would bring NO_ZERO_DATE back with it.
+constexpr const char* kAllowZeroDates =
+    "SET SESSION sql_mode = TRIM(BOTH ',' FROM "
+    "REPLACE(REPLACE(REPLACE(CONCAT(',', @@SESSION.sql_mode, ','), "
+    "',NO_ZERO_IN_DATE,', ','), ',NO_ZERO_DATE,', ','), ',TRADITIONAL,', ','))";
+
+bool isConnectionLost(unsigned error) {
+  switch (error) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case CR_COMMANDS_OUT_OF_SYNC:
+    case ER_CONNECTION_KILLED:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Connection {
+  MYSQL* handle = nullptr;
+  std::unordered_map<std::string, MYSQL_STMT*> statements;
+
+  ~Connection() {
+    closeStatements();
+    if (handle) mysql_close(handle);
+  }
+
+  void closeStatements() {
+    for (auto& [sql, stmt] : statements) mysql_stmt_close(stmt);
+    statements.clear();
+  }
+};
+
+struct Settings {
+  std::string host;
+  unsigned port = 0;
+  std::string user;
+  std::string password;
+  std::string databaseName;
+};
+
+// Parameters as Connector/C binds them; the texts and numbers live here while the statement runs.
+class BoundParams {
+ public:
+  explicit BoundParams(const std::vector<Param>& params) : binds_(params.size()), numbers_(params.size()) {
+    times_.reserve(params.size());
+    for (size_t i = 0; i < params.size(); ++i) std::visit([&](const auto& v) { bind(i, v); }, params[i]);
+  }
+
+  MYSQL_BIND* data() { return binds_.data(); }
+
+ private:
+  // Points at the caller's text, which outlives the statement call.
+  void bindText(size_t i, std::string_view text) {
+    binds_[i].buffer_type = MYSQL_TYPE_STRING;
+    binds_[i].buffer = const_cast<char*>(text.data());
+    binds_[i].buffer_length = text.size();
+  }
+  void bindNumber(size_t i, int64_t value, bool isUnsigned) {
+    numbers_[i] = value;
+    binds_[i].buffer_type = MYSQL_TYPE_LONGLONG;
+    binds_[i].buffer = &numbers_[i];
+    binds_[i].is_unsigned = isUnsigned;
+  }
+
+  void bind(size_t i, std::nullptr_t) { binds_[i].buffer_type = MYSQL_TYPE_NULL; }
+  void bind(size_t i, const std::string& v) { bindText(i, v); }
+  void bind(size_t i, std::string_view v) { bindText(i, v); }
+  void bind(size_t i, const char* v) { bindText(i, v ? v : ""); }
+  void bind(size_t i, int64_t v) { bindNumber(i, v, false); }
+  void bind(size_t i, uint64_t v) { bindNumber(i, static_cast<int64_t>(v), true); }
+  void bind(size_t i, int v) { bindNumber(i, v, false); }
+  void bind(size_t i, bool v) { bindNumber(i, v ? 1 : 0, false); }
+  void bind(size_t i, base::Time v) { bindText(i, times_.emplace_back(base::FormatDatabaseTime(v))); }
+
+  std::vector<MYSQL_BIND> binds_;
+  std::vector<int64_t> numbers_;
+  std::vector<std::string> times_;  // reserved up front, so the pointers handed out stay valid
+};
+
+std::string statementError(MYSQL_STMT* stmt) { return mysql_stmt_error(stmt); }
+
+// Reads the whole stored result, every column as text.
+std::string fetchRows(MYSQL_STMT* stmt, MYSQL_RES* meta, std::vector<Row>& rows) {
+  unsigned columns = mysql_num_fields(meta);
+  MYSQL_FIELD* fields = mysql_fetch_fields(meta);
+  std::vector<MYSQL_BIND> binds(columns);
+  std::vector<std::string> buffers(columns);
+  std::vector<unsigned long> lengths(columns);
+  std::vector<my_bool> nulls(columns);
+  for (unsigned c = 0; c < columns; ++c) {
+    buffers[c].resize(std::max(fields[c].max_length, kMinColumnBuffer));
+    binds[c].buffer_type = MYSQL_TYPE_STRING;
+    binds[c].buffer = buffers[c].data();
+    binds[c].buffer_length = buffers[c].size();
+    binds[c].length = &lengths[c];
+    binds[c].is_null = &nulls[c];
+  }
+  if (mysql_stmt_bind_result(stmt, binds.data())) return statementError(stmt);
+
+  for (;;) {
+    int status = mysql_stmt_fetch(stmt);
+    if (status == MYSQL_NO_DATA) return {};
+    if (status == 1) return statementError(stmt);
+    Row& row = rows.emplace_back();
+    row.values.resize(columns);
+    for (unsigned c = 0; c < columns; ++c) {
+      if (nulls[c]) continue;
+      std::string& value = row.values[c].emplace();
+      if (lengths[c] <= buffers[c].size()) {
+        value.assign(buffers[c].data(), lengths[c]);
+        continue;
+      }
+      // Longer than the buffer (MYSQL_DATA_TRUNCATED): read the column again at its full length.
+      value.resize(lengths[c]);
+      MYSQL_BIND whole{};
+      whole.buffer_type = MYSQL_TYPE_STRING;
+      whole.buffer = value.data();
+      whole.buffer_length = value.size();
+      if (mysql_stmt_fetch_column(stmt, &whole, c, 0)) return statementError(stmt);
+    }
+  }
+}
+
+}  // namespace
+
+struct Database::Impl {
+  Settings settings;
+  std::mutex mutex;
+  std::condition_variable released;
+  std::vector<std::unique_ptr<Connection>> idle;
+  size_t open = 0;  // idle plus checked out
+
+  // A new connection, or the client's error text.
+  std::variant<std::unique_ptr<Connection>, std::string> connect() {
+    auto connection = std::make_unique<Connection>();
+    connection->handle = mysql_init(nullptr);
+    if (!connection->handle) return std::string("Failed to allocate a database connection");
+    MYSQL* handle = connection->handle;
+    unsigned protocol = MYSQL_PROTOCOL_TCP;  // also for "localhost", which would pick the socket
+    mysql_optionsv(handle, MYSQL_OPT_PROTOCOL, &protocol);
+    mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+    mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+    mysql_optionsv(handle, MYSQL_INIT_COMMAND, kAllowZeroDates);
+    if (!mysql_real_connect(handle, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(),
+                            settings.databaseName.c_str(), settings.port, nullptr, 0))
+      return std::string(mysql_error(handle));
+    return connection;
+  }
+
+  std::variant<std::unique_ptr<Connection>, std::string> checkOut() {
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return !idle.empty() || open < kMaxConnections; });
+    if (!idle.empty()) {
+      auto connection = std::move(idle.back());
+      idle.pop_back();
+      return connection;
+    }
+    ++open;
+    lock.unlock();
+    auto connected = connect();
+    if (std::holds_alternative<std::string>(connected)) drop();
+    return connected;
+  }
+
+  void giveBack(std::unique_ptr<Connection> connection) {
+    {
+      std::lock_guard lock(mutex);
+      idle.push_back(std::move(connection));
+    }
+    released.notify_one();
+  }
+
+  void drop() {
+    {
+      std::lock_guard lock(mutex);
+      --open;
+    }
+    released.notify_one();
+  }
+
+  // The connection's prepared statement for this text, prepared on first use.
+  MYSQL_STMT* statement(Connection& connection, const std::string& sql, std::string& error) {
+    if (auto it = connection.statements.find(sql); it != connection.statements.end()) return it->second;
+    if (connection.statements.size() >= kMaxCachedStatements) connection.closeStatements();
+    MYSQL_STMT* stmt = mysql_stmt_init(connection.handle);
+    if (!stmt) {
+      error = mysql_error(connection.handle);
+      return nullptr;
+    }
+    my_bool updateMaxLength = 1;
+    mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
+    if (mysql_stmt_prepare(stmt, sql.data(), sql.size())) {
+      error = statementError(stmt);
+      mysql_stmt_close(stmt);
+      return nullptr;
+    }
+    connection.statements.emplace(sql, stmt);
+    return stmt;
+  }
+
+  // Runs one statement; errorCode tells a lost connection from a failed statement.
+  Result run(Connection& connection, const std::string& sql, const std::vector<Param>& params, unsigned& errorCode) {
+    Result result;
+    MYSQL_STMT* stmt = statement(connection, sql, result.error);
+    if (!stmt) {
+      errorCode = mysql_errno(connection.handle);
+      return result;
+    }
+    if (mysql_stmt_param_count(stmt) != params.size()) {
+      result.error = "Statement expects " + std::to_string(mysql_stmt_param_count(stmt)) + " parameters, got " +
+                     std::to_string(params.size());
+      return result;
+    }
+    BoundParams bound(params);
+    if ((!params.empty() && mysql_stmt_bind_param(stmt, bound.data())) || mysql_stmt_execute(stmt)) {
+      result.error = statementError(stmt);
+      errorCode = mysql_stmt_errno(stmt);
+      return result;
+    }
+    if (mysql_stmt_field_count(stmt) == 0) {
+      result.affectedRows = mysql_stmt_affected_rows(stmt);
+      return result;
+    }
+    if (mysql_stmt_store_result(stmt)) {
+      result.error = statementError(stmt);
+    } else {
+      // Read after storing, the metadata carries each column's longest value.
+      MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
+      result.error = fetchRows(stmt, meta, result.rows);
+      mysql_free_result(meta);
+      result.affectedRows = result.rows.size();
+    }
+    if (!result.ok()) {
+      errorCode = mysql_stmt_errno(stmt);
+      result.rows.clear();
+    }
+    mysql_stmt_free_result(stmt);
+    return result;
+  }
+};
+
+const std::string& Row::Text(size_t i) const {
+  static const std::string empty;
+  const auto& value = values.at(i);
+  return value ? *value : empty;
+}
+
+namespace {
+template <class Number>
+Number parseNumber(const std::string& text) {
+  Number n = 0;
+  std::from_chars(text.data(), text.data() + text.size(), n);
+  return n;
+}
+}  // namespace
+
+int64_t Row::Int(size_t i) const { return parseNumber<int64_t>(Text(i)); }
+uint64_t Row::Uint(size_t i) const { return parseNumber<uint64_t>(Text(i)); }
+bool Row::Bool(size_t i) const { return Int(i) != 0; }
+base::Time Row::Time(size_t i) const { return base::ParseDatabaseTime(Text(i)); }
+
+std::string Database::Open(const std::string& host, unsigned port, const std::string& user, const std::string& password,
+                           const std::string& databaseName) {
+  // Called on the main thread before any other: the library's global set-up is not thread-safe.
+  static const bool libraryReady = mysql_library_init(0, nullptr, nullptr) == 0;
+  if (!libraryReady) return "Failed to initialise the database client library";
+  if (!impl_) impl_ = new Impl;
+  impl_->settings = Settings{host, port, user, password, databaseName};
+  auto first = impl_->checkOut();
+  if (auto* error = std::get_if<std::string>(&first)) return *error;
+  impl_->giveBack(std::move(std::get<std::unique_ptr<Connection>>(first)));
+  return {};
+}
+
+Result Database::Query(std::string_view sql, const std::vector<Param>& params) {
+  if (!impl_) return Result{"Database is not open", {}, 0};
+  auto checkedOut = impl_->checkOut();
+  if (auto* error = std::get_if<std::string>(&checkedOut)) return Result{*error, {}, 0};
+  auto connection = std::move(std::get<std::unique_ptr<Connection>>(checkedOut));
+  unsigned errorCode = 0;
+  Result result = impl_->run(*connection, std::string(sql), params, errorCode);
+  if (isConnectionLost(errorCode)) {
+    connection.reset();
+    impl_->drop();
+  } else {
+    impl_->giveBack(std::move(connection));
+  }
+  return result;
+}
+
+}  // namespace store

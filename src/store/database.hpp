@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/time.hpp"
+
+namespace store {
+
+// A statement parameter. Times are written in the server's local zone; the zero time is
+// written as the zero date.
+using Param =
+    std::variant<std::nullptr_t, std::string, std::string_view, const char*, int64_t, uint64_t, int, bool, base::Time>;
+
+// One result row: every column as text (NULL is an empty optional), in the selected order.
+struct Row {
+  std::vector<std::optional<std::string>> values;
+
+  // Text of column i; NULL reads as empty text.
+  const std::string& Text(size_t i) const;
+  int64_t Int(size_t i) const;
+  uint64_t Uint(size_t i) const;
+  bool Bool(size_t i) const;
+  base::Time Time(size_t i) const;
+  bool IsNull(size_t i) const { return !values.at(i).has_value(); }
+};
+
+struct Result {
+  std::string error;  // empty on success
+  std::vector<Row> rows;
+  uint64_t affectedRows = 0;
+
+  bool ok() const { return error.empty(); }
+};
+
+// The shared handle: a pool of connections, each statement prepared with its parameters
+// bound (never spliced into the text). Safe for any number of threads at once.
+class Database {
+ public:
+  // Opens the first connection (so a wrong host, login or database fails here) and keeps the
+  // settings for more. Empty text on success, else the client's error text.
+  std::string Open(const std::string& host, unsigned port, const std::string& user, const std::string& password,
+                   const std::string& databaseName);
+
+  // Runs one statement on a pooled connection. Errors are returned, not logged.
+  Result Query(std::string_view sql, const std::vector<Param>& params = {});
+
+  // Convenience for statements whose result set is not needed.
+  Result Exec(std::string_view sql, const std::vector<Param>& params = {}) { return Query(sql, params); }
+
+ private:
+  struct Impl;
+  Impl* impl_ = nullptr;  // lives for the whole process, like the handle itself
+};
+
+extern Database DB;
+
+// Connects with the settings of Cfg.MariaDB and brings the ten tables up to date; ends the
+// process with the client's error text when the server cannot be reached.
+void InitDatabase();
+
+}  // namespace store

@@ -1,0 +1,24 @@
+#include <charconv>
+
+#include "logs/console.hpp"
+#include "settings/settings.hpp"
+#include "store/database.hpp"
+#include "store/migration.hpp"
+
+namespace store {
+
+void InitDatabase() {
+  const settings::MariaDB& settings = settings::Cfg.MariaDB;
+  unsigned port = 0;
+  const char* end = settings.Port.data() + settings.Port.size();
+  auto [parsed, ec] = std::from_chars(settings.Port.data(), end, port);
+  // Port 0 would make the client fall back to its default port instead of the configured one.
+  if (ec != std::errc() || parsed != end || port == 0 || port > 65535)
+    logs::Fatal("Invalid MariaDB port \"" + settings.Port + "\"");
+
+  std::string error = DB.Open(settings.Hostname, port, settings.Username, settings.Password, settings.DatabaseName);
+  if (!error.empty()) logs::Fatal(error);
+  UpdateSchema();
+}
+
+}  // namespace store

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <string>
+
+#include "records/equipment.hpp"
+#include "records/grouptasks.hpp"
+#include "records/roles.hpp"
+#include "records/scanner.hpp"
+#include "records/user.hpp"
+#include "store/database.hpp"
+#include "store/tables.hpp"
+
+// Rows to records and back. Select the columns of a record with its column list
+// ("SELECT " + UserColumns + " FROM users WHERE ...") and read each row with its xFromRow.
+namespace store {
+
+inline const std::string UserColumns = ColumnList(UsersTable);
+inline const std::string UserSessionColumns = ColumnList(UserSessionsTable);
+inline const std::string GroupTasksColumns = ColumnList(GroupTasksTable);
+inline const std::string GroupTaskStepsColumns = ColumnList(GroupTaskStepsTable);
+inline const std::string ScannerColumns = ColumnList(ScannersTable);
+inline const std::string RoleColumns = ColumnList(RolesTable);
+inline const std::string RolePermissionColumns = ColumnList(RolePermissionsTable);
+inline const std::string UserApiKeyColumns = ColumnList(UserApiKeysTable);
+inline const std::string EquipmentColumns = ColumnList(EquipmentTable);
+inline const std::string EquipmentDocumentationColumns = ColumnList(EquipmentDocumentationsTable);
+
+records::User UserFromRow(const Row& row);
+records::UserSession UserSessionFromRow(const Row& row);
+records::GroupTasks GroupTasksFromRow(const Row& row);
+records::GroupTaskSteps GroupTaskStepsFromRow(const Row& row);
+records::Scanner ScannerFromRow(const Row& row);
+records::Role RoleFromRow(const Row& row);
+records::RolePermission RolePermissionFromRow(const Row& row);
+records::UserApiKey UserApiKeyFromRow(const Row& row);
+records::Equipment EquipmentFromRow(const Row& row);
+records::EquipmentDocumentation EquipmentDocumentationFromRow(const Row& row);
+
+// Inserts the whole record; a zero CreatedAt or UpdatedAt is written as the current time.
+Result InsertUser(const records::User& user);
+Result InsertUserSession(const records::UserSession& session);
+Result InsertGroupTasks(const records::GroupTasks& groupTask);
+Result InsertGroupTaskSteps(const records::GroupTaskSteps& step);
+Result InsertScanner(const records::Scanner& scanner);
+Result InsertRole(const records::Role& role);
+Result InsertRolePermission(const records::RolePermission& permission);
+Result InsertUserApiKey(const records::UserApiKey& apiKey);
+Result InsertEquipment(const records::Equipment& equipment);
+Result InsertEquipmentDocumentation(const records::EquipmentDocumentation& documentation);
+
+}  // namespace store

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace workflows {
+
+// A value typed into a waiting step's form, kept in memory for dashboards that connect later.
+struct GroupTaskStepsInput {
+  std::string GroupTaskId;
+  uint8_t Step = 0;
+  std::string ParameterName;
+  boost::json::value Value;  // as the client sent it
+};
+
+// The first entry of the same group task, step and parameter takes the new value; else appended.
+void AddGroupTaskStepsInput(const GroupTaskStepsInput& input);
+std::vector<GroupTaskStepsInput> GetGroupTaskStepsInputs();
+// JSON text of [{"parameterName", "value"}...] of that step in list order; empty text when none.
+std::string GetGroupTaskStepsInputsValue(const std::vector<GroupTaskStepsInput>& inputs, const std::string& groupTaskId,
+                                         uint8_t step);
+
+}  // namespace workflows

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "records/grouptasks.hpp"
+#include "workflows/grouptaskstepsinput.hpp"
+#include "workflows/lockedgrouptasksteps.hpp"
+
+namespace workflows {
+
+// Every step row, those waiting for input with the values typed so far and the holder of their
+// group task's lock; absent when the rows cannot be read (logged).
+std::optional<std::vector<records::GroupTaskSteps>> GetAllGroupTasksSteps();
+
+// The merge itself, on copies of the two caches.
+std::vector<records::GroupTaskSteps> MergeCachedInputsAndLocks(
+    std::vector<records::GroupTaskSteps> steps, const std::vector<workflows::LockedGroupTaskSteps>& locks,
+    const std::vector<workflows::GroupTaskStepsInput>& inputs);
+
+}  // namespace workflows

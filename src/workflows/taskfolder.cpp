@@ -1,0 +1,130 @@
+#include "workflows/taskfolder.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <boost/json/array.hpp>
+#include <boost/json/object.hpp>
+#include <filesystem>
+#include <functional>
+
+#include "base/utils.hpp"
+#include "platform/crypto/random.hpp"
+#include "platform/files/files.hpp"
+#include "settings/settings.hpp"
+
+namespace workflows {
+
+namespace {
+
+constexpr unsigned folderMode = 0777;
+constexpr unsigned fileMode = 0644;
+
+// Visits every entry below folder depth first, names of each folder in ascending byte order.
+// Symbolic links are entries, never followed. The first unreadable folder ends the walk: its
+// error is returned.
+std::string walk(const std::string& folder, const std::function<void(const std::string& path, bool isFolder)>& visit) {
+  std::vector<std::string> names;
+  if (auto listed = files::ListFolder(folder, names); !listed.ok()) {
+    spdlog::error("Error walk {}", listed.error);
+    return listed.error;
+  }
+  for (const std::string& name : names) {
+    std::string path = folder + (folder.ends_with('/') ? "" : "/") + name;
+    std::error_code ec;
+    bool isFolder = std::filesystem::symlink_status(path, ec).type() == std::filesystem::file_type::directory;
+    visit(path, isFolder);
+    if (isFolder) {
+      if (std::string error = walk(path, visit); !error.empty()) return error;
+    }
+  }
+  return {};
+}
+
+std::string baseName(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+bool isScript(std::string_view name) { return Extension(name) == ".py"; }
+
+void ensureFolder(const std::string& path, std::string_view failure) {
+  if (files::Exists(path) != files::Existence::Missing) return;
+  if (auto made = files::MakeFolders(path, folderMode); !made.ok()) spdlog::error("{} {}", failure, made.error);
+}
+
+// Reads source and writes it to every destination; an unreadable source gives empty copies.
+void copyInto(const std::string& source, std::initializer_list<std::string> destinations) {
+  std::string content;
+  if (auto read = files::ReadFile(source, content); !read.ok()) spdlog::error("Error reading file {}", read.error);
+  for (const std::string& destination : destinations) {
+    if (auto written = files::WriteFile(destination, content, fileMode); !written.ok()) {
+      spdlog::error("Error writing file {}", written.error);
+    }
+  }
+}
+
+}  // namespace
+
+std::string GroupTaskFolder(const std::string& groupTaskId) {
+  return settings::Cfg.FolderPaths.GroupTasksRunningTasks + groupTaskId;
+}
+
+std::string Extension(std::string_view name) {
+  std::string_view last = name.substr(name.rfind('/') + 1);
+  size_t dot = last.rfind('.');
+  return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot));
+}
+
+void PrepareGroupTaskFolder(const std::string& groupTaskId, const std::string& groupId) {
+  std::string folder = GroupTaskFolder(groupTaskId);
+  if (files::Exists(folder) != files::Existence::Missing) return;
+  if (auto made = files::MakeFolders(folder, folderMode); !made.ok()) {
+    spdlog::error("Error creating running tasks folder {}", made.error);
+  }
+  std::string error =
+      walk(settings::Cfg.FolderPaths.GroupTasksGroups + groupId, [&](const std::string& path, bool isFolder) {
+        if (!isFolder && isScript(path)) copyInto(path, {folder + "/" + baseName(path)});
+      });
+  if (!error.empty()) spdlog::error("Failed to walk through task folder {}", error);
+}
+
+std::vector<FoundFile> FindCreatedFiles(const std::string& folder) {
+  std::vector<FoundFile> found;
+  std::string error = walk(folder + "/", [&](const std::string& path, bool isFolder) {
+    if (isFolder || isScript(path) || path.find("/oldFiles/") != std::string::npos) return;
+    found.push_back({.Path = path, .FileName = baseName(path)});
+  });
+  if (!error.empty()) spdlog::error("Failed look for created files {}", error);
+  return found;
+}
+
+std::string PublishCreatedFiles(const std::string& groupTaskId) {
+  std::string folder = GroupTaskFolder(groupTaskId);
+  std::vector<FoundFile> found = FindCreatedFiles(folder);
+  if (found.empty()) return {};
+
+  std::string publicFolder = settings::Cfg.FolderPaths.PublicStatic + "grouptasks/" + groupTaskId;
+  ensureFolder(folder + "/oldFiles", "Error creating old files folder");
+  ensureFolder(publicFolder, "Error creating task public folder");
+
+  boost::json::array list;
+  for (const FoundFile& file : found) {
+    std::string systemFileName = crypto::NewUuid().value_or("") + Extension(file.FileName);
+    copyInto(file.Path, {folder + "/oldFiles/" + file.FileName, publicFolder + "/" + systemFileName});
+    // Removed from where it was found, so a file in a sub-folder is not published again by the
+    // next step.
+    std::error_code ec;
+    if (!std::filesystem::remove(file.Path, ec)) {
+      spdlog::error("Failed to delete created file by task remove {}: {}", file.Path,
+                    ec ? ec.message() : "no such file or directory");
+    }
+    list.push_back(boost::json::object{{"OriginalFileName", file.FileName}, {"SystemFileName", systemFileName}});
+  }
+  return base::MarshalJson(list);
+}
+
+void RemoveGroupTaskFolder(const std::string& groupTaskId) {
+  std::string folder = GroupTaskFolder(groupTaskId) + "/";
+  std::error_code ec;
+  std::filesystem::remove_all(folder, ec);
+  if (ec) spdlog::error("Failed to delete running task folder remove {}: {}", folder, ec.message());
+}
+
+}  // namespace workflows

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "records/grouptasks.hpp"
+
+// The working folder of a group task (running-tasks folder + group task id): the group's scripts
+// are copied in before its first step, so later edits of the group do not change a running
+// task; files the scripts leave there are published under the public folder.
+namespace workflows {
+
+// A file a step created: its path as found and its base name.
+struct FoundFile {
+  std::string Path;
+  std::string FileName;
+};
+
+// Running-tasks folder + group task id (no trailing "/").
+std::string GroupTaskFolder(const std::string& groupTaskId);
+
+// The part of the last path element from its last "." on, or empty.
+std::string Extension(std::string_view name);
+
+// Creates the folder with flat copies of the group's .py scripts, unless it exists already.
+void PrepareGroupTaskFolder(const std::string& groupTaskId, const std::string& groupId);
+
+// Every file below the folder that is neither a script nor inside an "oldFiles" folder, in
+// lexical walk order.
+std::vector<FoundFile> FindCreatedFiles(const std::string& folder);
+
+// Moves the created files out: a copy in oldFiles/, one published as
+// "grouptasks/<id>/<uuid><extension>" in the public folder. Returns the JSON list of
+// {OriginalFileName, SystemFileName} for the step's Files, or empty when there was nothing.
+std::string PublishCreatedFiles(const std::string& groupTaskId);
+
+// Removes the folder with everything in it; a missing folder is no error.
+void RemoveGroupTaskFolder(const std::string& groupTaskId);
+
+}  // namespace workflows

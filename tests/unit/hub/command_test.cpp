@@ -1,0 +1,122 @@
+#include "hub/command.hpp"
+
+#include <gtest/gtest.h>
+#include <boost/json/parse.hpp>
+
+#include <array>
+#include <vector>
+
+#include "hub/commandtable.hpp"
+
+namespace {
+
+using hub::Command;
+using hub::CommandOutcome;
+using hub::FieldType;
+using hub::PermissionCheck;
+using hub::RunCommand;
+using hub::Sender;
+
+std::vector<std::string> handled;
+
+void recordHandled(const Sender& sender, const boost::json::object& body) {
+  handled.push_back(sender.userId + " " + std::string(body.at("name").as_string()));
+}
+
+constexpr std::array<hub::BodyField, 1> nameField = {{{"name", FieldType::String}}};
+
+// Stands in for the role lookups: records every question and answers with `grant`.
+struct Permissions {
+  bool grant = true;
+  std::vector<std::string> asked;
+
+  PermissionCheck check() {
+    return {[this](const std::string& user, const std::string& permission) {
+              asked.push_back(user + " " + permission);
+              return grant;
+            },
+            [this](const std::string& user, std::string_view permission, std::string_view category) {
+              asked.push_back(user + " " + std::string(permission) + " " + std::string(category));
+              return grant;
+            }};
+  }
+};
+
+class RunCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override { handled.clear(); }
+
+  CommandOutcome run(const Command& command, const char* body) {
+    return RunCommand(command, sender, boost::json::parse(body).as_object(), permissions.check());
+  }
+
+  Sender sender{"user-1", "session-digest"};
+  Permissions permissions;
+};
+
+TEST_F(RunCommandTest, ChecksAPlainPermissionThenTheFieldsThenHandles) {
+  Command command{99, "admin_area.roles.update_role", nameField, recordHandled};
+  EXPECT_EQ(run(command, R"({"name":"n"})"), CommandOutcome::Handled);
+  EXPECT_EQ(permissions.asked, std::vector<std::string>{"user-1 admin_area.roles.update_role"});
+  EXPECT_EQ(handled, std::vector<std::string>{"user-1 n"});
+}
+
+TEST_F(RunCommandTest, ARefusalComesBeforeTheFieldChecksAndChangesNothing) {
+  permissions.grant = false;
+  Command command{99, "admin_area.roles.update_role", nameField, recordHandled};
+  EXPECT_EQ(run(command, R"({"name":5})"), CommandOutcome::Refused);
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(RunCommandTest, AMissingOrMistypedFieldIsMalformedAfterThePermission) {
+  Command command{99, "admin_area.roles.update_role", nameField, recordHandled};
+  EXPECT_EQ(run(command, R"({"name":5})"), CommandOutcome::Malformed);
+  EXPECT_EQ(run(command, R"({})"), CommandOutcome::Malformed);
+  EXPECT_EQ(permissions.asked.size(), 2u);
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(RunCommandTest, ACategoryPermissionIsCheckedForTheBodysCategory) {
+  Command command{99, "group_tasks.overview.XY.reload_group_config", nameField, recordHandled};
+  EXPECT_EQ(run(command, R"({"category":"Lab","name":"n"})"), CommandOutcome::Handled);
+  EXPECT_EQ(permissions.asked, std::vector<std::string>{"user-1 group_tasks.overview.XY.reload_group_config Lab"});
+}
+
+TEST_F(RunCommandTest, ACategoryPermissionWithoutAStringCategoryIsMalformedWithoutAsking) {
+  Command command{99, "group_tasks.overview.XY.new_task", nameField, recordHandled};
+  for (const char* body : {R"({"name":"n"})", R"({"category":3,"name":"n"})", R"({"category":null,"name":"n"})"}) {
+    EXPECT_EQ(run(command, body), CommandOutcome::Malformed) << body;
+  }
+  EXPECT_TRUE(permissions.asked.empty());
+  EXPECT_TRUE(handled.empty());
+}
+
+TEST_F(RunCommandTest, ACommandWithoutPermissionAsksNothing) {
+  Command command{99, {}, nameField, recordHandled};
+  EXPECT_EQ(run(command, R"({"name":"n"})"), CommandOutcome::Handled);
+  EXPECT_TRUE(permissions.asked.empty());
+}
+
+TEST(FindCommand, KnowsEveryDashboardCommandWithItsPermission) {
+  const Command* locking = hub::FindCommand(5);
+  ASSERT_NE(locking, nullptr);
+  EXPECT_TRUE(locking->permission.empty());
+  EXPECT_NE(locking->handle, nullptr);
+  struct Case {
+    int64_t cmd;
+    std::string_view permission;
+  };
+  for (const auto& c : std::vector<Case>{{1, "group_tasks.overview.XY.new_task"},
+                                         {2, ""},
+                                         {7, "admin_area.roles.create_new_role"},
+                                         {16, "scanner.use_scanners"},
+                                         {18, "group_tasks.overview.XY.reload_group_config"},
+                                         {22, "group_tasks.install_global_python_packages"}}) {
+    const Command* command = hub::FindCommand(c.cmd);
+    ASSERT_NE(command, nullptr) << c.cmd;
+    EXPECT_EQ(command->permission, c.permission) << c.cmd;
+  }
+  for (int64_t cmd : {-1, 0, 23, 1000}) EXPECT_EQ(hub::FindCommand(cmd), nullptr) << cmd;
+}
+
+}  // namespace

@@ -1,0 +1,78 @@
+#include "hub/snapshotrecords.hpp"
+
+#include <gtest/gtest.h>
+
+#include "base/utils.hpp"
+#include "hub/snapshot.hpp"
+#include "support/logtestsupport.hpp"
+
+namespace {
+
+const std::string zero = "0001-01-01T00:00:00Z";
+
+TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
+  // Failed queries and lists without elements are null; the admin area has no key at all.
+  hub::InitUserSocketConnection failed;
+  EXPECT_EQ(base::MarshalJson(failed),
+            R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
+            R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":null,)"
+            R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
+
+  // A query that succeeded without rows gives [].
+  hub::InitUserSocketConnection noRows;
+  noRows.User.ApiKeys.emplace();
+  noRows.GroupTasks.emplace();
+  noRows.GroupTasksSteps.emplace();
+  noRows.AllRoles.emplace();
+  auto json = base::MarshalJson(noRows);
+  for (const char* key : {"ApiKeys", "GroupTasks", "GroupTasksSteps", "AllRoles"})
+    EXPECT_NE(json.find("\"" + std::string(key) + "\":[]"), std::string::npos) << key;
+  EXPECT_NE(json.find(R"("Scanners":null)"), std::string::npos);
+}
+
+TEST(InitUserSocketConnection, RecordsInFieldOrder) {
+  hub::InitUserSocketConnection state;
+  state.User = {"u", "r", "name", "a&b@x", {{"del", "agent", 1, base::ZeroTime, base::ZeroTime}}, {"p.one"}, {}};
+  state.User.ApiKeys = std::vector<records::UserApiKey>{{"k", "", "u", "key", 3, base::ZeroTime, base::ZeroTime}};
+  state.AllUsers = {{"u", "r", "a.png", "name", 1, false, base::ZeroTime}};
+  state.Scanners = {{"s", "", "scanner", "", "ua", base::ZeroTime, base::ZeroTime}};
+  state.RolesPermissions = {{"r", {"p.one", "p.two"}}, {"empty", {}}};
+
+  auto json = boost::json::value_from(state).as_object();
+  EXPECT_EQ(base::MarshalJson(json["User"]),
+            R"({"Id":"u","RoleId":"r","Username":"name","Email":"a\u0026b@x",)"
+            R"("Sessions":[{"IdForDeletion":"del","UserAgent":"agent","ConnectionStatus":1,"LastUsed":")" +
+                zero + R"(","ExpiresAt":")" + zero +
+                R"("}],"Permissions":["p.one"],"ApiKeys":[{"Id":"k","Token":"","UserId":"u","Name":"key",)"
+                R"("UsageCount":3,"CreatedAt":")" +
+                zero + R"(","LastUsed":")" + zero + R"("}]})");
+  EXPECT_EQ(base::MarshalJson(json["AllUsers"]),
+            R"([{"Id":"u","RoleId":"r","Avatar":"a.png","Username":"name","ConnectionStatus":1,)"
+            R"("Deactivated":false,"LastOnline":")" +
+                zero + R"("}])");
+  EXPECT_EQ(base::MarshalJson(json["AdminArea"]),
+            R"({"RolesPermissions":[{"RoleId":"r","Permissions":["p.one","p.two"]},)"
+            R"({"RoleId":"empty","Permissions":null}]})");
+
+  std::vector<std::string> keys;
+  for (const auto& member : json) keys.emplace_back(member.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"User", "CategoryGroups", "GroupTasks", "GroupTasksSteps", "AllUsers",
+                                            "Scanners", "AllRoles", "AdminArea"}));
+}
+
+TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
+  logtest::ConsoleCapture console;
+  int stepReads = 0;
+  auto state = hub::BuildInitUserSocketConnection("u", [&] {
+    ++stepReads;
+    return std::optional<std::vector<records::GroupTaskSteps>>{std::vector<records::GroupTaskSteps>{}};
+  });
+  EXPECT_EQ(stepReads, 1);
+  EXPECT_EQ(base::MarshalJson(state),
+            R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
+            R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"
+            R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
+  EXPECT_NE(console.text().find("error Failed to get group tasks"), std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,41 @@
+#pragma once
+
+// A dashboard connection that keeps what it is sent.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "realtime/socket.hpp"
+
+namespace sockettest {
+
+class FakeConnection : public realtime::SocketConnection {
+ public:
+  bool WriteText(std::shared_ptr<const std::string> frame) override {
+    if (closed_) return false;
+    frames.push_back(std::move(frame));
+    return true;
+  }
+  bool WriteClose(uint16_t code) override {
+    if (closed_) return false;
+    closeCodes.push_back(code);
+    closed_ = true;
+    return true;
+  }
+  bool Closed() const override { return closed_; }
+
+  std::vector<std::string> texts() const {
+    std::vector<std::string> out;
+    for (const auto& frame : frames) out.push_back(*frame);
+    return out;
+  }
+
+  std::vector<std::shared_ptr<const std::string>> frames;
+  std::vector<uint16_t> closeCodes;
+
+ private:
+  bool closed_ = false;
+};
+
+}  // namespace sockettest

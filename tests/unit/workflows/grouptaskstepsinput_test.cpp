@@ -1,0 +1,45 @@
+#include "workflows/grouptaskstepsinput.hpp"
+
+#include <gtest/gtest.h>
+
+#include <boost/json.hpp>
+
+namespace {
+
+// The cache lives as long as the process and never shrinks, so each test uses group tasks of its own.
+TEST(GroupTaskStepsInputCache, OneEntryPerStepAndParameter) {
+  workflows::AddGroupTaskStepsInput({"in-1", 1, "name", "first"});
+  workflows::AddGroupTaskStepsInput({"in-1", 1, "count", 1});
+  workflows::AddGroupTaskStepsInput({"in-1", 2, "name", "other step"});
+  workflows::AddGroupTaskStepsInput({"in-2", 1, "name", "other task"});
+  workflows::AddGroupTaskStepsInput({"in-1", 1, "name", "second"});  // replaces, keeps its place
+
+  auto inputs = workflows::GetGroupTaskStepsInputs();
+  EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "in-1", 1),
+            R"([{"parameterName":"name","value":"second"},{"parameterName":"count","value":1}])");
+  EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "in-1", 2),
+            R"([{"parameterName":"name","value":"other step"}])");
+  EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "in-1", 3), "");
+  EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "in-3", 1), "");
+}
+
+TEST(GroupTaskStepsInputCache, ValuesKeepTheirJsonTypes) {
+  struct Case {
+    boost::json::value value;
+    std::string json;
+  };
+  std::vector<Case> cases = {
+      {42, "42"},
+      {true, "true"},
+      {nullptr, "null"},
+      {"<b>&", R"("\u003cb\u003e\u0026")"},
+      {boost::json::parse(R"({"k":[1,"x"]})"), R"({"k":[1,"x"]})"},
+  };
+  for (const auto& c : cases) {
+    std::vector<workflows::GroupTaskStepsInput> inputs{{"g", 1, "p", c.value}};
+    EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "g", 1),
+              R"([{"parameterName":"p","value":)" + c.json + "}]");
+  }
+}
+
+}  // namespace
