@@ -114,7 +114,7 @@ void createLogLanguageFilesIfNotExist() {
 void prepare() {
   printLine("Server is starting...");
   createEnvConfigFileIfNotExists();
-  settings::LoadConfig();
+  settings::Cfg = settings::Load();
   logs::InitLogger();
   if (settings::IsDockerMode()) {
     printLine("Waiting for mariadb docker");
@@ -129,7 +129,8 @@ void prepare() {
   store::InitDatabase();
   std::vector<std::string> categories;
   for (const auto& categoryGroup : workflows::GetCategoryGroups()) categories.push_back(categoryGroup.Category);
-  accounts::CreateMasterRoleIfNotExist(categories);
+  accounts::ProcessPermissionCatalogue().CreateMasterRoleIfNotExist(categories,
+                                                                    settings::Cfg.MasterAccountInitialPassword);
 }
 
 }  // namespace

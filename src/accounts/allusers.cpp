@@ -47,8 +47,8 @@ std::optional<bool> isEmailAvailable(const std::string& email) {
 }
 
 void sendNewUserRefusal(const std::string& sessionId, uint8_t result) {
-  realtime::SendMessageOnlyToSessionId(sessionId,
-                                       {base::SentCmdAllUsersNewUserCreated, boost::json::object{{"Result", result}}});
+  realtime::SendMessageOnlyToSessionId(
+      sessionId, {base::SentCmd::AllUsersNewUserCreated, boost::json::object{{"Result", result}}});
 }
 
 std::string avatarOf(const std::string& userId) {
@@ -127,13 +127,13 @@ void UpdateUserRole(const std::string& actingUserId, const std::string& targetUs
   }
   realtime::SendMessageToUser(
       targetUserId, "",
-      {base::SentCmdAllUsersUserRoleUpdated,
+      {base::SentCmd::AllUsersUserRoleUpdated,
        boost::json::object{{"UserId", targetUserId},
                            {"RoleId", roleId},
                            {"Permissions", realtime::elementList(GetPermissionsByRoleId(roleId))}}});
   realtime::BroadcastMessageExceptUserId(
       targetUserId,
-      {base::SentCmdAllUsersUserRoleUpdated, boost::json::object{{"UserId", targetUserId}, {"RoleId", roleId}}});
+      {base::SentCmd::AllUsersUserRoleUpdated, boost::json::object{{"UserId", targetUserId}, {"RoleId", roleId}}});
   logs::AddSystemLog(5, {{"userId", actingUserId}, {"roleId", roleId}, {"targetUserId", targetUserId}});
 }
 
@@ -145,7 +145,7 @@ void AllUsersCreateNewUser(const std::string& actingUserId, const std::string& a
       spdlog::error("Invalid body provided for user creation: {}", base::MarshalJson(NewUserBodyForLog(body)));
     else
       spdlog::error("Dropped message of cmd {}: a body field is of the wrong type",
-                    base::ReceivedCmdAllUsersCreateNewUser);
+                    int(base::ReceivedCmd::AllUsersCreateNewUser));
     return;
   }
   const NewUserRequest& request = std::get<NewUserRequest>(read);
@@ -180,11 +180,11 @@ void AllUsersCreateNewUser(const std::string& actingUserId, const std::string& a
   user.Email = request.Email;
   user.Password = *hash;
   user.CreatedAt = base::Now();
-  if (store::Result inserted = store::InsertUser(user); !inserted.ok()) {
+  if (store::Result inserted = store::InsertUser(store::DB, user); !inserted.ok()) {
     spdlog::error("Failed to create user, err: {}", inserted.error);
     return;
   }
-  realtime::BroadcastMessage({base::SentCmdAllUsersNewUserCreated, NewUserCreatedBody(user.Id, request)});
+  realtime::BroadcastMessage({base::SentCmd::AllUsersNewUserCreated, NewUserCreatedBody(user.Id, request)});
   logs::AddSystemLog(6, {{"userId", actingUserId}, {"targetUserId", user.Id}, {"roleId", user.RoleId}});
 }
 
@@ -200,7 +200,7 @@ void AllUsersDeleteUser(const std::string& actingUserId, const std::string& targ
   // Ends the user's sessions too.
   realtime::CloseAndDeleteAllUserConnections(targetUserId);
   realtime::BroadcastMessage(
-      {base::SentCmdAllUsersUserDeleted, boost::json::object{{"UserId", targetUserId}, {"ScannerId", scannerId}}});
+      {base::SentCmd::AllUsersUserDeleted, boost::json::object{{"UserId", targetUserId}, {"ScannerId", scannerId}}});
   logs::AddSystemLog(7, {{"userId", actingUserId}, {"targetUserId", targetUserId}});
 }
 
@@ -213,7 +213,7 @@ void AllUsersUserDeactivation(const std::string& actingUserId, const std::string
   }
   // Reactivating opens nothing: the user logs in again.
   if (deactivate) realtime::CloseAndDeleteAllUserConnections(targetUserId);
-  realtime::BroadcastMessage({base::SentCmdAllUsersUserDeactivation,
+  realtime::BroadcastMessage({base::SentCmd::AllUsersUserDeactivation,
                               boost::json::object{{"UserId", targetUserId}, {"Deactivated", deactivate}}});
   logs::AddSystemLog(
       9, {{"userId", actingUserId}, {"targetUserId", targetUserId}, {"deactivated", deactivate ? "true" : "false"}});

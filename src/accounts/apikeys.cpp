@@ -25,11 +25,11 @@ void CreateNewUserApiKey(const std::string& userId, const std::string& name) {
   records::UserApiKey key{.Id = *id, .Token = *token, .UserId = userId, .Name = name, .CreatedAt = base::Now()};
   records::UserApiKey stored = key;
   stored.Token = crypto::Sha256Hex(key.Token);
-  if (store::Result inserted = store::InsertUserApiKey(stored); !inserted.ok()) {
+  if (store::Result inserted = store::InsertUserApiKey(store::DB, stored); !inserted.ok()) {
     spdlog::error("Failed to create user api key, err: {}", inserted.error);
     return;
   }
-  realtime::SendMessageToUser(userId, "", {base::SentCmdNewUserApiKeyCreated, boost::json::value_from(key)});
+  realtime::SendMessageToUser(userId, "", {base::SentCmd::NewUserApiKeyCreated, boost::json::value_from(key)});
   logs::AddSystemLog(23, {{"userId", userId}});
 }
 
@@ -40,7 +40,7 @@ void DeleteUserApiKey(const std::string& userId, const std::string& keyId) {
     spdlog::error("Failed to delete user api key, err: {}", deleted.error);
     return;
   }
-  realtime::SendMessageToUser(userId, "", {base::SentCmdDeletedUserApiKey, boost::json::value(keyId)});
+  realtime::SendMessageToUser(userId, "", {base::SentCmd::DeletedUserApiKey, boost::json::value(keyId)});
   logs::AddSystemLog(24, {{"userId", userId}});
 }
 

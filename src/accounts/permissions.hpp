@@ -4,17 +4,39 @@
 #include <string_view>
 #include <vector>
 
+#include "store/rolesrepository.hpp"
+#include "store/usersrepository.hpp"
+
 namespace accounts {
 
-// True when the user exists, is not deactivated and the user's role holds exactly this
-// permission. Reads the database on every call, so a changed role governs the very next check.
-bool HasPermission(const std::string& userId, const std::string& permission);
+// Whether a user may do something. Reads the database on every call, so a changed role governs
+// the very next check.
+class Permissions {
+ public:
+  Permissions(store::UsersRepository& users, store::RolesRepository& roles) : users_(users), roles_(roles) {}
 
-// HasPermission for a per-category permission template ("...XY...") and the category named
-// in a request.
-// The permissions granted to the role, in row order; empty (and logged) when they cannot be read.
-std::vector<std::string> GetPermissionsByRoleId(const std::string& roleId);
+  // True when the user exists, is not deactivated and the user's role holds exactly this permission.
+  bool HasPermission(const std::string& userId, std::string_view permission) const;
+  // HasPermission for a per-category permission template ("...XY...") and the category named in a request.
+  bool HasXYPermission(const std::string& userId, std::string_view permissionTemplate, std::string_view category) const;
+  // The permissions granted to the role, in row order; empty (and logged) when they cannot be read.
+  std::vector<std::string> GetPermissionsByRoleId(const std::string& roleId) const;
 
-bool HasXYPermission(const std::string& userId, std::string_view permissionTemplate, std::string_view category);
+ private:
+  store::UsersRepository& users_;
+  store::RolesRepository& roles_;
+};
+
+// Transitional: the process's permission checks for code that is not yet handed them.
+const Permissions& ProcessPermissions();
+inline bool HasPermission(const std::string& userId, std::string_view permission) {
+  return ProcessPermissions().HasPermission(userId, permission);
+}
+inline bool HasXYPermission(const std::string& userId, std::string_view permissionTemplate, std::string_view category) {
+  return ProcessPermissions().HasXYPermission(userId, permissionTemplate, category);
+}
+inline std::vector<std::string> GetPermissionsByRoleId(const std::string& roleId) {
+  return ProcessPermissions().GetPermissionsByRoleId(roleId);
+}
 
 }  // namespace accounts

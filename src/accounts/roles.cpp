@@ -83,8 +83,8 @@ void AdminAreaCreateNewRole(const std::string& userId) {
   // The store keeps milliseconds and drops the rest, so the announced record equals the stored one.
   role.CreatedAt = std::chrono::floor<std::chrono::milliseconds>(base::Now());
   role.UpdatedAt = role.CreatedAt;
-  store::InsertRole(role);
-  realtime::BroadcastMessage({.Cmd = base::SentCmdAdminAreaNewRoleCreated, .Body = boost::json::value_from(role)});
+  store::InsertRole(store::DB, role);
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::AdminAreaNewRoleCreated, .Body = boost::json::value_from(role)});
   logs::AddSystemLog(logRoleCreated, {{"userId", userId}, {"roleId", role.Id}});
 }
 
@@ -112,14 +112,14 @@ void AdminAreaUpdateRole(const std::string& userId, const std::string& sessionId
   writeRole(request.roleId, update);
 
   realtime::SendMessageOnlyToSessionId(
-      sessionId, {.Cmd = base::SentCmdAdminAreaRoleUpdated,
+      sessionId, {.Cmd = base::SentCmd::AdminAreaRoleUpdated,
                   .Body = {{"RoleId", request.roleId}, {"Changes", update.changes}, {"Result", update.result}}});
   realtime::BroadcastMessageExceptUserSessionId(
       sessionId,
-      {.Cmd = base::SentCmdAdminAreaRoleUpdated, .Body = {{"RoleId", request.roleId}, {"Changes", update.changes}}});
+      {.Cmd = base::SentCmd::AdminAreaRoleUpdated, .Body = {{"RoleId", request.roleId}, {"Changes", update.changes}}});
   // The role's users get the request as sent, refused display name included.
   realtime::SendMessageToUsersByRoleId(request.roleId,
-                                       {.Cmd = base::SentCmdRolePermissionsUpdated, .Body = request.changes});
+                                       {.Cmd = base::SentCmd::RolePermissionsUpdated, .Body = request.changes});
   logs::AddSystemLog(logRoleUpdated,
                      {{"userId", userId}, {"roleId", request.roleId}, {"changes", base::MarshalJson(update.changes)}});
 }
@@ -160,7 +160,7 @@ void AdminAreaMoveRoleToSortingOrder(const std::string& userId, const boost::jso
     return;
   }
 
-  realtime::BroadcastMessage({.Cmd = base::SentCmdAdminAreaUpdateRoleSortingOrder, .Body = body});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::AdminAreaUpdateRoleSortingOrder, .Body = body});
   logs::AddSystemLog(logRoleMoved, {{"userId", userId}, {"roleId", roleId}, {"sortingOrder", std::to_string(target)}});
 }
 
@@ -181,7 +181,7 @@ void AdminAreaDeleteRole(const std::string& userId, const boost::json::object& b
   DB.Exec("DELETE FROM roles WHERE id = ?", {roleId});
   DB.Exec("DELETE FROM role_permissions WHERE role_id = ?", {roleId});
 
-  realtime::BroadcastMessage({.Cmd = base::SentCmdAdminAreaRoleDeleted, .Body = body});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::AdminAreaRoleDeleted, .Body = body});
   logs::AddSystemLog(logRoleDeleted, {{"userId", userId}, {"roleId", roleId}});
 }
 

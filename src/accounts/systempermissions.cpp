@@ -1,27 +1,34 @@
 #include "accounts/systempermissions.hpp"
 
+#include <spdlog/spdlog.h>
+
 #include <algorithm>
 
 #include "base/globals.hpp"
+#include "base/permissionids.hpp"
 #include "base/utils.hpp"
 #include "logs/console.hpp"
 #include "platform/crypto/hashing.hpp"
 #include "platform/crypto/random.hpp"
-#include "settings/settings.hpp"
-#include "store/database.hpp"
-#include "store/records.hpp"
 
 namespace accounts {
 
-using store::DB;
-
 namespace {
 
-void deletePermissionFromEveryRole(const std::string& permission) {
-  DB.Exec("DELETE FROM role_permissions WHERE permission_id = ?", {permission});
+std::vector<std::string> categoryPermissions(std::string_view category) {
+  std::vector<std::string> permissions;
+  for (auto permissionTemplate : base::permission::kPerCategory)
+    permissions.push_back(ConvertXYPermission(permissionTemplate, category));
+  return permissions;
 }
 
-std::string handleMasterRolePermissions(const std::vector<std::string>& categories) {
+bool contains(const std::vector<std::string>& list, const std::string& value) {
+  return std::find(list.begin(), list.end(), value) != list.end();
+}
+
+}  // namespace
+
+std::string PermissionCatalogue::ensureMasterRolePermissions(const std::vector<std::string>& categories) const {
   auto id = crypto::NewUuid();
   if (!id) logs::Fatal("Failed to create a random UUID for the master role");
 
@@ -33,46 +40,46 @@ std::string handleMasterRolePermissions(const std::vector<std::string>& categori
     masterRole.DisplayName = "Admin";
     masterRole.Description = "Management board";
     masterRole.SortingOrder = 0;
-    masterRole.CreatedAt = base::Now();
-    if (auto inserted = store::InsertRole(masterRole); !inserted.ok()) logs::Fatal(inserted.error);
+    masterRole.CreatedAt = clock_.Now();
+    if (auto inserted = roles_.InsertRole(masterRole); !inserted.ok()) logs::Fatal(inserted.error());
     masterRoleId = *id;
   }
 
-  std::vector<std::string> held;
-  for (const auto& row : DB.Query("SELECT permission_id FROM role_permissions WHERE role_id = ?", {masterRoleId}).rows)
-    held.push_back(row.Text(0));
+  // An unreadable list counts as empty: the whole catalogue is granted again.
+  auto held = roles_.PermissionsOfRole(masterRoleId);
+  const std::vector<std::string> noPermissions;
+  const std::vector<std::string>& holding = held.ok() ? *held : noPermissions;
 
   const std::vector<std::string> catalogue = getSystemPermissions(categories);
-  if (held.empty()) {
+  if (holding.empty()) {
     InsertRolePermissions(masterRoleId, catalogue);
     return masterRoleId;
   }
 
   std::vector<std::string> missing;
   for (const auto& permission : catalogue)
-    if (std::find(held.begin(), held.end(), permission) == held.end()) missing.push_back(permission);
+    if (!contains(holding, permission)) missing.push_back(permission);
   InsertRolePermissions(masterRoleId, missing);
 
   // An outdated permission goes from every role, not only from the master role.
-  for (const auto& permission : held)
-    if (std::find(catalogue.begin(), catalogue.end(), permission) == catalogue.end())
-      deletePermissionFromEveryRole(permission);
+  for (const auto& permission : holding)
+    if (!contains(catalogue, permission)) roles_.RevokePermissionFromEveryRole(permission).Tolerate();
   return masterRoleId;
 }
 
-void createDefaultAdminUser(const std::string& masterRoleId) {
-  auto count = DB.Query("SELECT COUNT(*) FROM users");
-  if (count.ok() && !count.rows.empty() && count.rows[0].Int(0) > 0) return;
+void PermissionCatalogue::createDefaultAdminUser(const std::string& masterRoleId,
+                                                 const std::string& initialPassword) const {
+  auto count = users_.CountUsers();
+  if (count.ok() && *count > 0) return;
 
   // Without a usable initial password the account could never log in; refuse to create it.
-  const std::string& password = settings::Cfg.MasterAccountInitialPassword;
-  if (password.size() < base::MinPassword || password.size() > base::MaxPassword)
+  if (initialPassword.size() < base::MinPassword || initialPassword.size() > base::MaxPassword)
     logs::Fatal(
         "No users found: MASTER_ACCOUNT_INITIAL_PASSWORD must be set to a password of 6 to 64 bytes "
         "to create the master account");
 
   spdlog::info("No users found. Master account was created:");
-  auto hash = crypto::BcryptHash(password, 10);
+  auto hash = crypto::BcryptHash(initialPassword, 10);
   if (!hash) logs::Fatal("Failed to hash the master account password");
   auto id = crypto::NewUuid();
   if (!id) logs::Fatal("Failed to create a random UUID for the master account");
@@ -83,50 +90,48 @@ void createDefaultAdminUser(const std::string& masterRoleId) {
   account.Username = "admin";
   account.Email = "admin@localhost";
   account.Password = *hash;
-  account.CreatedAt = base::Now();
-  store::InsertUser(account);
+  account.CreatedAt = clock_.Now();
+  users_.InsertUser(account).Tolerate();
   spdlog::info("Username: {}", account.Username);
 }
 
-std::vector<std::string> categoryPermissions(std::string_view category) {
-  std::vector<std::string> permissions;
-  for (auto permissionTemplate : base::DynamicGroupTasksPermissions)
-    permissions.push_back(ConvertXYPermission(permissionTemplate, category));
+void PermissionCatalogue::CreateMasterRoleIfNotExist(const std::vector<std::string>& categories,
+                                                     const std::string& initialPassword) const {
+  createDefaultAdminUser(ensureMasterRolePermissions(categories), initialPassword);
+}
+
+std::string PermissionCatalogue::GetMasterRoleId() const {
+  auto id = roles_.MasterRoleId();
+  return id.ok() && *id ? **id : std::string();
+}
+
+int64_t PermissionCatalogue::GetRoleSortingOrder() const {
+  auto last = roles_.LastSortingOrder();
+  if (!last.ok() || !*last) {
+    spdlog::error("Error getting role sorting order {}",
+                  last.ok() ? "converting NULL to int64 is unsupported" : last.error());
+    return 0;
+  }
+  return **last + 1;
+}
+
+void PermissionCatalogue::InsertRolePermissions(const std::string& roleId,
+                                                const std::vector<std::string>& permissions) const {
+  roles_.GrantPermissions(roleId, permissions).Tolerate();
+}
+
+std::vector<std::string> PermissionCatalogue::AddDynamicGroupTasksPermissionsByCategory(
+    std::string_view category) const {
+  auto permissions = categoryPermissions(category);
+  InsertRolePermissions(GetMasterRoleId(), permissions);
   return permissions;
 }
 
-}  // namespace
-
-void InsertRolePermissions(const std::string& roleId, const std::vector<std::string>& permissions) {
-  if (permissions.empty()) return;
-  std::string sql = "INSERT INTO role_permissions (role_id, permission_id) VALUES ";
-  std::vector<store::Param> params;
-  for (size_t i = 0; i < permissions.size(); ++i) {
-    sql += i == 0 ? "(?, ?)" : ", (?, ?)";
-    params.emplace_back(roleId);
-    params.emplace_back(permissions[i]);
-  }
-  DB.Exec(sql, params);
-}
-
-void CreateMasterRoleIfNotExist(const std::vector<std::string>& categories) {
-  createDefaultAdminUser(handleMasterRolePermissions(categories));
-}
-
-std::string GetMasterRoleId() {
-  auto result = DB.Query("SELECT id FROM roles WHERE master = ? ORDER BY id LIMIT 1", {true});
-  if (!result.ok() || result.rows.empty()) return {};
-  return result.rows[0].Text(0);
-}
-
-int64_t GetRoleSortingOrder() {
-  auto result = DB.Query("SELECT MAX(sorting_order) FROM roles");
-  if (!result.ok() || result.rows.empty() || result.rows[0].IsNull(0)) {
-    spdlog::error("Error getting role sorting order {}",
-                  result.ok() ? "converting NULL to int64 is unsupported" : result.error);
-    return 0;
-  }
-  return result.rows[0].Int(0) + 1;
+std::vector<std::string> PermissionCatalogue::RemoveDynamicGroupTasksPermissionsByCategory(
+    std::string_view category) const {
+  auto permissions = categoryPermissions(category);
+  for (const auto& permission : permissions) roles_.RevokePermissionFromEveryRole(permission).Tolerate();
+  return permissions;
 }
 
 std::string ConvertXYPermission(std::string_view permissionTemplate, std::string_view category) {
@@ -136,22 +141,18 @@ std::string ConvertXYPermission(std::string_view permissionTemplate, std::string
 }
 
 std::vector<std::string> getSystemPermissions(const std::vector<std::string>& categories) {
-  std::vector<std::string> catalogue(base::SystemPermissions.begin(), base::SystemPermissions.end());
+  std::vector<std::string> catalogue(base::permission::kFixed.begin(), base::permission::kFixed.end());
   for (const auto& category : categories)
     for (auto& permission : categoryPermissions(category)) catalogue.push_back(std::move(permission));
   return catalogue;
 }
 
-std::vector<std::string> AddDynamicGroupTasksPermissionsByCategory(std::string_view category) {
-  auto permissions = categoryPermissions(category);
-  InsertRolePermissions(GetMasterRoleId(), permissions);
-  return permissions;
-}
-
-std::vector<std::string> RemoveDynamicGroupTasksPermissionsByCategory(std::string_view category) {
-  auto permissions = categoryPermissions(category);
-  for (const auto& permission : permissions) deletePermissionFromEveryRole(permission);
-  return permissions;
+const PermissionCatalogue& ProcessPermissionCatalogue() {
+  static store::RolesRepository roles(store::DB);
+  static store::UsersRepository users(store::DB);
+  static const base::SystemClock clock;
+  static PermissionCatalogue catalogue(roles, users, clock);
+  return catalogue;
 }
 
 }  // namespace accounts

@@ -85,7 +85,7 @@ void UpdateUserProfile(const std::string& userId, const std::string& sessionId, 
       return;
     case ProfileOutcome::Refused:
       realtime::SendMessageOnlyToSessionId(
-          sessionId, {.Cmd = base::SentCmdUserProfileUpdated,
+          sessionId, {.Cmd = base::SentCmd::UserProfileUpdated,
                       .Body = {{"UserId", userId}, {"Result", static_cast<int>(decision.result)}}});
       return;
     case ProfileOutcome::WriteOnly:
@@ -100,7 +100,7 @@ void UpdateUserProfile(const std::string& userId, const std::string& sessionId, 
     case ProfileOutcome::Announce: {
       writeUser(userId, decision);
       boost::json::object changesBody = ProfileChangesBody(decision);
-      realtime::SendSocketMessage message{.Cmd = base::SentCmdUserProfileUpdated,
+      realtime::SendSocketMessage message{.Cmd = base::SentCmd::UserProfileUpdated,
                                           .Body = {{"UserId", userId}, {"Changes", changesBody}}};
       SendMessageOnlyToSessionId(sessionId, message);
       BroadcastMessageExceptUserSessionId(sessionId, message);

@@ -20,7 +20,7 @@ void ScannersUpdateScannerUsedByUserId(const std::string& userId, const std::str
     return;
   }
   realtime::BroadcastMessage(
-      {base::SentCmdUpdateScannerUsedBy, boost::json::object{{"ScannerId", scannerId}, {"UsedByUserId", userId}}});
+      {base::SentCmd::UpdateScannerUsedBy, boost::json::object{{"ScannerId", scannerId}, {"UsedByUserId", userId}}});
   if (userId.empty())
     logs::AddSystemLog(11, {{"scannerId", scannerId}});
   else

@@ -48,6 +48,10 @@ uint8_t ToUint8(const boost::json::value& number) {
   return 0;
 }
 
+std::string StringField(const boost::json::object& body, std::string_view key) {
+  return std::string(body.at(key).get_string());
+}
+
 boost::json::value WithSortedKeys(const boost::json::value& value) {
   if (const boost::json::array* array = value.if_array()) {
     boost::json::array sorted;

@@ -4,6 +4,7 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 // Checks and conversions of the body fields that the hub reads from dashboard commands.
@@ -24,6 +25,9 @@ struct BodyField {
 
 // True when every field is present with its JSON type (names are case-sensitive).
 bool HasFields(const boost::json::object& body, std::span<const BodyField> fields);
+
+// A string field that the command's row has already checked.
+std::string StringField(const boost::json::object& body, std::string_view key);
 
 // A JSON number as an unsigned 8-bit value: the fraction dropped, then the low 8 bits (2.9 gives
 // 2, 258 gives 2); a number beyond the 64-bit range gives 0.

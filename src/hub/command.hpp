@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/globals.hpp"
 #include "hub/bodyfields.hpp"
 
 namespace hub {
@@ -18,12 +19,12 @@ struct Sender {
 
 // One dashboard command the hub serves.
 struct Command {
-  int cmd = 0;
+  base::ReceivedCmd cmd{};
   // Empty: none needed. A permission containing "XY" is checked for the body's "category".
   std::string_view permission{};
   // The body fields the hub reads itself; checked after the permission, before any change.
   std::span<const BodyField> fields{};
-  void (*handle)(const Sender& sender, const boost::json::object& body) = nullptr;  // none yet
+  std::function<void(const Sender& sender, const boost::json::object& body)> handle;  // none yet
 };
 
 struct PermissionCheck {

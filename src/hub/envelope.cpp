@@ -42,12 +42,12 @@ std::optional<ReceivedMessage> ParseReceivedMessage(std::string_view text, std::
 
 std::string DescribeForLog(const ReceivedMessage& message) {
   boost::json::object body = message.Body;
-  if (message.Cmd == base::ReceivedCmdUpdateUserProfile) {
+  if (message.Cmd == int64_t(base::ReceivedCmd::UpdateUserProfile)) {
     if (boost::json::value* changes = body.if_contains("changes"); changes && changes->is_object()) {
       changes->get_object().erase("oldPassword");
       changes->get_object().erase("newPassword");
     }
-  } else if (message.Cmd == base::ReceivedCmdAllUsersCreateNewUser) {
+  } else if (message.Cmd == int64_t(base::ReceivedCmd::AllUsersCreateNewUser)) {
     body.erase("Password");
   }
   boost::json::object envelope;

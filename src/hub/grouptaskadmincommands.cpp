@@ -2,6 +2,7 @@
 
 #include "accounts/systempermissions.hpp"
 #include "base/globals.hpp"
+#include "base/permissionids.hpp"
 #include "logs/activitylog.hpp"
 #include "realtime/delivery.hpp"
 #include "workflows/changedetection.hpp"
@@ -22,8 +23,8 @@ void HandleReloadGroupTasks(const Sender& sender, const boost::json::object& bod
   const std::string category = text(body, "category");
   // Those who see the category learn first that its groups are about to change.
   realtime::BroadcastMessageToUsersWithPermission(
-      accounts::ConvertXYPermission("group_tasks.overview.XY.view", category),
-      {.Cmd = base::SentCmdReloadingGroupTasks, .Body = boost::json::string(category)});
+      accounts::ConvertXYPermission(base::permission::kViewCategory, category),
+      {.Cmd = base::SentCmd::ReloadingGroupTasks, .Body = boost::json::string(category)});
   workflows::ReloadCategoryGroups(category);
   logs::AddGroupTasksLog(1, {{"userId", sender.userId}, {"category", category}});
 }

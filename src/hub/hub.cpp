@@ -77,7 +77,7 @@ void registerConnection(const std::shared_ptr<HubConnection>& conn) {
     spdlog::error("Failed to renew user session, err: {}", renewed.error);
   }
   boost::json::value initialState = hub::BuildInitUserSocketConnection(userId, workflows::GetAllGroupTasksSteps);
-  client->SendMessage({.Cmd = base::SentCmdInitUserSocketConnection, .Body = std::move(initialState)});
+  client->SendMessage({.Cmd = base::SentCmd::InitUserSocketConnection, .Body = std::move(initialState)});
   realtime::UpdateConnectedUsers(userId);
   realtime::UpdateUserSessionsForUser(userId, sessionId);
   logs::AddSystemLog(logDashboardConnected, {{"userId", userId}});

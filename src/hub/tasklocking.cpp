@@ -31,7 +31,7 @@ void HandleTaskLocking(const Sender& sender, const boost::json::object& body) {
                                      .Step = step,
                                      .LockedAt = base::Now(),
                                      .RememberId = text(body, "rememberId")});
-  realtime::BroadcastMessage({.Cmd = base::SentCmdTaskLocked, .Body = WithSortedKeys(body)});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::TaskLocked, .Body = WithSortedKeys(body)});
   const boost::json::value* value = body.if_contains("value");
   workflows::AddGroupTaskStepsInput({.GroupTaskId = groupTaskId,
                                      .Step = step,

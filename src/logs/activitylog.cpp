@@ -20,10 +20,6 @@ namespace logs {
 
 namespace {
 
-const std::string& logFolder(bool system) {
-  return system ? settings::Cfg.FolderPaths.LogsSystem : settings::Cfg.FolderPaths.LogsGroupTasks;
-}
-
 std::chrono::year_month_day localDate(base::Time time) {
   std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
   std::tm local{};
@@ -70,22 +66,20 @@ std::vector<std::string_view> splitLines(std::string_view content) {
 
 }  // namespace
 
-void AddSystemLog(records::LogMessage entry) { addLog(std::move(entry), true); }
-void AddGroupTasksLog(records::LogMessage entry) { addLog(std::move(entry), false); }
-void AddSystemLog(uint16_t id) { addLog(entryOf(id, std::nullopt), true); }
-void AddGroupTasksLog(uint16_t id) { addLog(entryOf(id, std::nullopt), false); }
-void AddSystemLog(uint16_t id, std::vector<records::LogData> messages) {
-  addLog(entryOf(id, std::move(messages)), true);
+void ActivityLog::Add(SystemEntry id) const { Append(Log::System, entryOf(uint16_t(id), std::nullopt)); }
+void ActivityLog::Add(SystemEntry id, std::vector<records::LogData> data) const {
+  Append(Log::System, entryOf(uint16_t(id), std::move(data)));
 }
-void AddGroupTasksLog(uint16_t id, std::vector<records::LogData> messages) {
-  addLog(entryOf(id, std::move(messages)), false);
+void ActivityLog::Add(GroupTasksEntry id) const { Append(Log::GroupTasks, entryOf(uint16_t(id), std::nullopt)); }
+void ActivityLog::Add(GroupTasksEntry id, std::vector<records::LogData> data) const {
+  Append(Log::GroupTasks, entryOf(uint16_t(id), std::move(data)));
 }
 
-void addLog(records::LogMessage entry, bool system) {
+void ActivityLog::Append(Log log, records::LogMessage entry) const {
   // One instant for the file name and the entry, so an entry written at midnight carries the
   // date of the file it is in.
-  entry.Time = base::Now();
-  std::string path = logFolder(system) + formatLogDate(localDate(entry.Time)) + ".json";
+  entry.Time = clock_.Now();
+  std::string path = folder(log) + formatLogDate(localDate(entry.Time)) + ".json";
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     spdlog::error("Failed to open log file {}", systemError("open", path));
@@ -96,9 +90,9 @@ void addLog(records::LogMessage entry, bool system) {
   ::close(fd);
 }
 
-std::optional<std::vector<records::LogMessageResponse>> ReadLogs(const std::string& date, bool system,
-                                                                 std::string_view lang) {
-  std::string path = logFolder(system) + date + ".json";
+std::optional<std::vector<records::LogMessageResponse>> ActivityLog::Read(Log log, const std::string& date,
+                                                                          std::string_view lang) const {
+  std::string path = folder(log) + date + ".json";
   // The whole day is read at once; lines have no length limit, since the server itself writes
   // long lines (installer output) and one of them must not cost the whole day.
   std::string content;
@@ -110,7 +104,7 @@ std::optional<std::vector<records::LogMessageResponse>> ReadLogs(const std::stri
     }
     return std::nullopt;
   }
-  const LanguageLogCatalogue& catalogue = languageLogMessages(system);
+  const LanguageLogCatalogue& catalogue = log == Log::System ? catalogues_.system : catalogues_.groupTasks;
   std::vector<records::LogMessageResponse> responses;
   for (std::string_view line : splitLines(content)) {
     DecodedLogLine decoded = decodeLogLine(line);
@@ -120,9 +114,9 @@ std::optional<std::vector<records::LogMessageResponse>> ReadLogs(const std::stri
   return responses;
 }
 
-std::vector<std::string> GetAllLogMessagesDates(bool system) {
+std::vector<std::string> ActivityLog::Dates(Log log) const {
   std::vector<std::string> names;
-  if (auto status = files::ListFolder(logFolder(system), names); !status.ok()) {
+  if (auto status = files::ListFolder(folder(log), names); !status.ok()) {
     spdlog::error("Failed to read log messages directory {}", status.error);
     return {};
   }
@@ -142,5 +136,29 @@ std::vector<std::string> GetAllLogMessagesDates(bool system) {
   for (auto date : dates) texts.push_back(formatLogDate(date));
   return texts;
 }
+
+ActivityLog ProcessActivityLog() {
+  static const base::SystemClock clock;
+  const auto& paths = settings::Cfg.FolderPaths;
+  return ActivityLog({paths.LogsSystem, paths.LogsGroupTasks}, ProcessCatalogues(), clock);
+}
+
+Log logOf(bool system) { return system ? Log::System : Log::GroupTasks; }
+
+void AddSystemLog(records::LogMessage entry) { ProcessActivityLog().Append(Log::System, std::move(entry)); }
+void AddGroupTasksLog(records::LogMessage entry) { ProcessActivityLog().Append(Log::GroupTasks, std::move(entry)); }
+void AddSystemLog(uint16_t id) { ProcessActivityLog().Add(SystemEntry(id)); }
+void AddGroupTasksLog(uint16_t id) { ProcessActivityLog().Add(GroupTasksEntry(id)); }
+void AddSystemLog(uint16_t id, std::vector<records::LogData> messages) {
+  ProcessActivityLog().Add(SystemEntry(id), std::move(messages));
+}
+void AddGroupTasksLog(uint16_t id, std::vector<records::LogData> messages) {
+  ProcessActivityLog().Add(GroupTasksEntry(id), std::move(messages));
+}
+std::optional<std::vector<records::LogMessageResponse>> ReadLogs(const std::string& date, bool system,
+                                                                 std::string_view lang) {
+  return ProcessActivityLog().Read(logOf(system), date, lang);
+}
+std::vector<std::string> GetAllLogMessagesDates(bool system) { return ProcessActivityLog().Dates(logOf(system)); }
 
 }  // namespace logs

@@ -11,32 +11,60 @@
 
 #include "records/log.hpp"
 
+#include "base/clock.hpp"
+#include "logs/catalogues.hpp"
+#include "logs/entries.hpp"
+
 namespace logs {
 
-// Append the entry (its Time is replaced by now) to today's system or group-tasks log.
-// Failures are logged on the console only.
+enum class Log { System, GroupTasks };
+
+struct LogFolders {
+  std::string system;
+  std::string groupTasks;
+};
+
+class ActivityLog {
+ public:
+  ActivityLog(LogFolders folders, const Catalogues& catalogues, const base::Clock& clock)
+      : folders_(std::move(folders)), catalogues_(catalogues), clock_(clock) {}
+
+  // Appends the entry to today's file of its log; failures are logged on the console only.
+  // Without data the entry is written with "Messages": null; data keeps the order given.
+  void Add(SystemEntry id) const;
+  void Add(SystemEntry id, std::vector<records::LogData> data) const;
+  void Add(GroupTasksEntry id) const;
+  void Add(GroupTasksEntry id, std::vector<records::LogData> data) const;
+  // The entry as given, its Time replaced by now.
+  void Append(Log log, records::LogMessage entry) const;
+
+  // One day (a file name stem such as "5-3-2024") in file order with the texts in lang; no list
+  // when the day cannot be read.
+  std::optional<std::vector<records::LogMessageResponse>> Read(Log log, const std::string& date,
+                                                               std::string_view lang) const;
+  // The days for which the log has files, oldest first, without leading zeros; empty when there
+  // are none or the folder holds a name that is not a date.
+  std::vector<std::string> Dates(Log log) const;
+
+ private:
+  const std::string& folder(Log log) const { return log == Log::System ? folders_.system : folders_.groupTasks; }
+
+  LogFolders folders_;
+  const Catalogues& catalogues_;
+  const base::Clock& clock_;
+};
+
+// Transitional: the process's activity log (folders from the loaded settings, the process's
+// catalogues) for code that is not yet handed one.
+ActivityLog ProcessActivityLog();
 void AddSystemLog(records::LogMessage entry);
 void AddGroupTasksLog(records::LogMessage entry);
-
-// An entry of the given id, written with no data ("Messages": null).
 void AddSystemLog(uint16_t id);
 void AddGroupTasksLog(uint16_t id);
-
-// An entry of the given id with its key/value data in this order:
-// AddSystemLog(19, {{"userId", userId}}).
 void AddSystemLog(uint16_t id, std::vector<records::LogData> messages);
 void AddGroupTasksLog(uint16_t id, std::vector<records::LogData> messages);
-
-// Common body of the writers: system (true) or group-tasks (false) log.
-void addLog(records::LogMessage entry, bool system);
-
-// One day (a file name stem such as "5-3-2024") of the system (true) or group-tasks (false) log
-// in file order with the texts in lang; no list when the day cannot be read.
 std::optional<std::vector<records::LogMessageResponse>> ReadLogs(const std::string& date, bool system,
                                                                  std::string_view lang);
-
-// The days for which the chosen log has files, oldest first, without leading zeros; empty when
-// there are none or the folder holds a name that is not a date.
 std::vector<std::string> GetAllLogMessagesDates(bool system);
 
 }  // namespace logs

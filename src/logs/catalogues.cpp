@@ -13,9 +13,6 @@ namespace logs {
 
 namespace {
 
-LanguageLogCatalogue systemLanguageLogMessages;
-LanguageLogCatalogue grouptasksLanguageLogMessages;
-
 std::optional<std::string> parseLanguage(const boost::json::value& value, LanguageLogMessagesLanguage& language) {
   if (value.is_null()) return std::nullopt;
   if (!value.is_object()) return "a language is not an object";
@@ -54,15 +51,26 @@ CatalogueParse parseLanguageLogMessages(std::string_view text) {
   return {std::move(catalogue), std::nullopt};
 }
 
-void readLanguageLogMessages(bool system) {
-  const std::string& path = system ? settings::Cfg.LogLanguageSystem : settings::Cfg.LogLanguageGroupTasks;
+LanguageLogCatalogue LoadCatalogue(const std::string& path) {
   std::string text;
   if (auto status = files::ReadFile(path, text); !status.ok()) {
     Fatal("Could not read language log messages: " + status.error);
   }
   CatalogueParse parsed = parseLanguageLogMessages(text);
   if (parsed.error) Fatal("Failed to unmarshal: " + *parsed.error);
-  (system ? systemLanguageLogMessages : grouptasksLanguageLogMessages) = std::move(parsed.catalogue);
+  return std::move(parsed.catalogue);
+}
+
+Catalogues& ProcessCatalogues() {
+  static Catalogues catalogues;
+  return catalogues;
+}
+
+void readLanguageLogMessages(bool system) {
+  if (system)
+    ProcessCatalogues().system = LoadCatalogue(settings::Cfg.LogLanguageSystem);
+  else
+    ProcessCatalogues().groupTasks = LoadCatalogue(settings::Cfg.LogLanguageGroupTasks);
 }
 
 void InitLanguageLogMessages() {
@@ -73,7 +81,7 @@ void InitLanguageLogMessages() {
 }
 
 const LanguageLogCatalogue& languageLogMessages(bool system) {
-  return system ? systemLanguageLogMessages : grouptasksLanguageLogMessages;
+  return system ? ProcessCatalogues().system : ProcessCatalogues().groupTasks;
 }
 
 records::LogMessageResponse getLogMessage(const LanguageLogCatalogue& catalogue, const records::LogMessage& entry,

@@ -24,6 +24,18 @@ struct LanguageLogMessages {
 
 using LanguageLogCatalogue = std::vector<LanguageLogMessages>;
 
+struct Catalogues {
+  LanguageLogCatalogue system;
+  LanguageLogCatalogue groupTasks;
+};
+
+// Reads one catalogue file; ends the process with "Could not read language log messages: ..." or
+// "Failed to unmarshal: ..." when it is unusable.
+LanguageLogCatalogue LoadCatalogue(const std::string& path);
+
+// Transitional: the catalogues of the process, until every reader is handed them.
+Catalogues& ProcessCatalogues();
+
 // Loads the system catalogue, then the group-tasks catalogue, then writes the start marks of
 // both logs (system entry 8, group-tasks entry 6). Ends the process when a catalogue is unusable.
 void InitLanguageLogMessages();

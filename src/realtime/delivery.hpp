@@ -2,30 +2,81 @@
 
 #include <string>
 
+#include "realtime/registry.hpp"
 #include "realtime/socket.hpp"
+#include "store/rolesrepository.hpp"
+#include "store/usersrepository.hpp"
+
+namespace realtime {
 
 // Every change that dashboards must see goes out through one of these. Each takes one snapshot
 // of the registry, encodes the message once and queues it on every chosen connection in registry
 // order. Session ids are in their stored form (digests).
-namespace realtime {
+class Delivery {
+ public:
+  Delivery(const Registry& registry, store::UsersRepository& users, store::RolesRepository& roles)
+      : registry_(registry), users_(users), roles_(roles) {}
 
-void BroadcastMessage(const realtime::SendSocketMessage& message);
-void BroadcastMessageExceptUserSessionId(const std::string& ignoreUserSessionId,
-                                         const realtime::SendSocketMessage& message);
-void BroadcastMessageExceptUserId(const std::string& ignoreUserId, const realtime::SendSocketMessage& message);
-// Every connection of the user, skipping the given session (none when empty).
-void SendMessageToUser(const std::string& userId, const std::string& ignoreUserSessionId,
-                       const realtime::SendSocketMessage& message);
-void SendMessageOnlyToSessionId(const std::string& sessionId, const realtime::SendSocketMessage& message);
-void SendMessageToUsersByRoleId(const std::string& roleId, const realtime::SendSocketMessage& message);
-void BroadcastMessageToUsersWithPermission(const std::string& neededPermission,
-                                           const realtime::SendSocketMessage& message);
-// Command 25 with a null body to every connection of the session.
-void SendErrorMessageNoPermissions(const std::string& sessionId);
+  void BroadcastMessage(const SendSocketMessage& message) const;
+  void BroadcastMessageExceptUserSessionId(const std::string& ignoreUserSessionId,
+                                           const SendSocketMessage& message) const;
+  void BroadcastMessageExceptUserId(const std::string& ignoreUserId, const SendSocketMessage& message) const;
+  // Every connection of the user, skipping the given session (none when empty).
+  void SendMessageToUser(const std::string& userId, const std::string& ignoreUserSessionId,
+                         const SendSocketMessage& message) const;
+  void SendMessageOnlyToSessionId(const std::string& sessionId, const SendSocketMessage& message) const;
+  // The users holding the role when the message goes out.
+  void SendMessageToUsersByRoleId(const std::string& roleId, const SendSocketMessage& message) const;
+  // One copy per role-permission row that reaches the user: a user reached through two rows
+  // receives the message twice.
+  void BroadcastMessageToUsersWithPermission(const std::string& neededPermission,
+                                             const SendSocketMessage& message) const;
+  // Command 25 with a null body to every connection of the session.
+  void SendErrorMessageNoPermissions(const std::string& sessionId) const;
 
-// Close code 4002 to every connection of the session; the session row is left to the caller.
-void CloseAllUserSessionConnections(const std::string& sessionId);
-// Close code 4002 to every connection of the user, then deletes all the user's session rows.
-void CloseAndDeleteAllUserConnections(const std::string& userId);
+  // Close code 4002 to every connection of the session; the session row is left to the caller.
+  void CloseAllUserSessionConnections(const std::string& sessionId) const;
+  // Close code 4002 to every connection of the user, then deletes all the user's session rows.
+  void CloseAndDeleteAllUserConnections(const std::string& userId) const;
+
+ private:
+  const Registry& registry_;
+  store::UsersRepository& users_;
+  store::RolesRepository& roles_;
+};
+
+// Transitional: the process's delivery for code that is not yet handed one.
+const Delivery& ProcessDelivery();
+inline void BroadcastMessage(const SendSocketMessage& message) { ProcessDelivery().BroadcastMessage(message); }
+inline void BroadcastMessageExceptUserSessionId(const std::string& ignoreUserSessionId,
+                                                const SendSocketMessage& message) {
+  ProcessDelivery().BroadcastMessageExceptUserSessionId(ignoreUserSessionId, message);
+}
+inline void BroadcastMessageExceptUserId(const std::string& ignoreUserId, const SendSocketMessage& message) {
+  ProcessDelivery().BroadcastMessageExceptUserId(ignoreUserId, message);
+}
+inline void SendMessageToUser(const std::string& userId, const std::string& ignoreUserSessionId,
+                              const SendSocketMessage& message) {
+  ProcessDelivery().SendMessageToUser(userId, ignoreUserSessionId, message);
+}
+inline void SendMessageOnlyToSessionId(const std::string& sessionId, const SendSocketMessage& message) {
+  ProcessDelivery().SendMessageOnlyToSessionId(sessionId, message);
+}
+inline void SendMessageToUsersByRoleId(const std::string& roleId, const SendSocketMessage& message) {
+  ProcessDelivery().SendMessageToUsersByRoleId(roleId, message);
+}
+inline void BroadcastMessageToUsersWithPermission(const std::string& neededPermission,
+                                                  const SendSocketMessage& message) {
+  ProcessDelivery().BroadcastMessageToUsersWithPermission(neededPermission, message);
+}
+inline void SendErrorMessageNoPermissions(const std::string& sessionId) {
+  ProcessDelivery().SendErrorMessageNoPermissions(sessionId);
+}
+inline void CloseAllUserSessionConnections(const std::string& sessionId) {
+  ProcessDelivery().CloseAllUserSessionConnections(sessionId);
+}
+inline void CloseAndDeleteAllUserConnections(const std::string& userId) {
+  ProcessDelivery().CloseAndDeleteAllUserConnections(userId);
+}
 
 }  // namespace realtime

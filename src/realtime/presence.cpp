@@ -1,26 +1,14 @@
 #include "realtime/presence.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include <boost/json.hpp>
 
 #include "base/globals.hpp"
-#include "realtime/delivery.hpp"
 #include "realtime/jsonlists.hpp"
-#include "realtime/registry.hpp"
 #include "realtime/registrysearch.hpp"
-#include "store/records.hpp"
 
 namespace realtime {
 
 namespace {
-
-base::Time lastOnline(const std::string& userId) {
-  auto user = store::DB.Query("SELECT last_online FROM users WHERE id = ?", {userId});
-  if (!user.ok()) spdlog::error("Failed to get user last online, err: {}", user.error);
-  if (!user.ok() || user.rows.empty()) return base::ZeroTime;
-  return user.rows[0].Time(0);
-}
 
 uint8_t connectionState(bool connected) {
   return connected ? base::ConnectionStateOnline : base::ConnectionStateOffline;
@@ -28,27 +16,24 @@ uint8_t connectionState(bool connected) {
 
 }  // namespace
 
-void UpdateConnectedUsers(const std::string& userId) {
-  base::Time userLastOnline = lastOnline(userId);
-  auto clients = realtime::GetSocketClients();
+void Presence::UpdateConnectedUsers(const std::string& userId) const {
+  auto user = users_.FindUser(userId);
+  user.LogFailure("Failed to get user last online");
+  base::Time lastOnline = user.ok() && *user ? (*user)->LastOnline : base::ZeroTime;
+  auto clients = registry_.Clients();
   boost::json::object body{{"WebSocketUsersCount", clients.size()},
                            {"UserId", userId},
                            {"ConnectionStatus", connectionState(isUserGenerallyConnected(clients, userId))},
-                           {"LastOnline", base::FormatRfc3339(userLastOnline)}};
-  BroadcastMessage({base::SentCmdUpdateConnectedUsers, std::move(body)});
+                           {"LastOnline", base::FormatRfc3339(lastOnline)}};
+  delivery_.BroadcastMessage({base::SentCmd::UpdateConnectedUsers, std::move(body)});
 }
 
-std::vector<realtime::UserSessionSocket> GetUserSessions(const std::string& userId) {
-  std::vector<realtime::UserSessionSocket> sessions;
-  auto rows =
-      store::DB.Query("SELECT " + store::UserSessionColumns + " FROM user_sessions WHERE user_id = ?", {userId});
-  if (!rows.ok()) {
-    spdlog::error("Failed to get user sessions, err: {}", rows.error);
-    return sessions;
-  }
-  auto clients = realtime::GetSocketClients();
-  for (const auto& row : rows.rows) {
-    records::UserSession session = store::UserSessionFromRow(row);
+std::vector<UserSessionSocket> Presence::GetUserSessions(const std::string& userId) const {
+  std::vector<UserSessionSocket> sessions;
+  auto rows = users_.SessionsOfUser(userId);
+  if (!rows.LogFailure("Failed to get user sessions")) return sessions;
+  auto clients = registry_.Clients();
+  for (const auto& session : *rows) {
     // Both the row and the registry hold the session id as its digest.
     sessions.push_back({session.IdForDeletion, session.UserAgent,
                         connectionState(isUserSessionConnected(clients, session.Id)), session.LastUsed,
@@ -57,9 +42,15 @@ std::vector<realtime::UserSessionSocket> GetUserSessions(const std::string& user
   return sessions;
 }
 
-void UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId) {
-  SendMessageToUser(userId, ignoreUserSessionId,
-                    {base::SentCmdUpdateUserSessions, elementList(GetUserSessions(userId))});
+void Presence::UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId) const {
+  delivery_.SendMessageToUser(userId, ignoreUserSessionId,
+                              {base::SentCmd::UpdateUserSessions, elementList(GetUserSessions(userId))});
+}
+
+const Presence& ProcessPresence() {
+  static store::UsersRepository users(store::DB);
+  static const Presence presence(ProcessRegistry(), ProcessDelivery(), users);
+  return presence;
 }
 
 }  // namespace realtime

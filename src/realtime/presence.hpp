@@ -3,17 +3,40 @@
 #include <string>
 #include <vector>
 
+#include "realtime/delivery.hpp"
+#include "realtime/registry.hpp"
 #include "realtime/socket.hpp"
+#include "store/usersrepository.hpp"
 
 namespace realtime {
 
-// Command 2 to everyone: connection count, the user's online state and LastOnline.
-void UpdateConnectedUsers(const std::string& userId);
+// Who is online: commands 2 and 9, answered from the registry and the session rows.
+class Presence {
+ public:
+  Presence(const Registry& registry, const Delivery& delivery, store::UsersRepository& users)
+      : registry_(registry), delivery_(delivery), users_(users) {}
 
-// The user's sessions with their online state (null on the wire when there are none).
-std::vector<realtime::UserSessionSocket> GetUserSessions(const std::string& userId);
+  // Command 2 to everyone: connection count, the user's online state and LastOnline.
+  void UpdateConnectedUsers(const std::string& userId) const;
+  // The user's sessions with their online state (null on the wire when there are none).
+  std::vector<UserSessionSocket> GetUserSessions(const std::string& userId) const;
+  // Command 9 with the user's sessions to the user's connections, skipping one session.
+  void UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId) const;
 
-// Command 9 with the user's sessions to the user's connections, skipping one session.
-void UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId);
+ private:
+  const Registry& registry_;
+  const Delivery& delivery_;
+  store::UsersRepository& users_;
+};
+
+// Transitional: the process's presence for code that is not yet handed one.
+const Presence& ProcessPresence();
+inline void UpdateConnectedUsers(const std::string& userId) { ProcessPresence().UpdateConnectedUsers(userId); }
+inline std::vector<UserSessionSocket> GetUserSessions(const std::string& userId) {
+  return ProcessPresence().GetUserSessions(userId);
+}
+inline void UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId) {
+  ProcessPresence().UpdateUserSessionsForUser(userId, ignoreUserSessionId);
+}
 
 }  // namespace realtime

@@ -2,31 +2,37 @@
 
 #include <algorithm>
 #include <mutex>
-#include <shared_mutex>
 
 namespace realtime {
 
-namespace {
-std::shared_mutex mu;
-std::vector<SocketClientRef> socketClients;
-}  // namespace
-
-// The session id is not a key: one session may be open in several tabs.
-void AddSocketClient(const std::string& /*sessionId*/, SocketClientRef client) {
-  std::unique_lock lock(mu);
-  socketClients.push_back(std::move(client));
+void Registry::Add(SocketClientRef client) {
+  std::unique_lock lock(mutex_);
+  connections_.insert(client->Conn.get());
+  clients_.push_back(std::move(client));
 }
 
-void DeleteClientByConn(const realtime::SocketConnection* conn) {
-  std::unique_lock lock(mu);
-  auto entry = std::find_if(socketClients.begin(), socketClients.end(),
+void Registry::Remove(const SocketConnection* conn) {
+  std::unique_lock lock(mutex_);
+  auto entry = std::find_if(clients_.begin(), clients_.end(),
                             [&](const SocketClientRef& client) { return client->Conn.get() == conn; });
-  if (entry != socketClients.end()) socketClients.erase(entry);
+  if (entry == clients_.end()) return;
+  clients_.erase(entry);
+  connections_.erase(conn);
 }
 
-std::vector<SocketClientRef> GetSocketClients() {
-  std::shared_lock lock(mu);
-  return socketClients;
+bool Registry::Contains(const SocketConnection* conn) const {
+  std::shared_lock lock(mutex_);
+  return connections_.contains(conn);
+}
+
+std::vector<SocketClientRef> Registry::Clients() const {
+  std::shared_lock lock(mutex_);
+  return clients_;
+}
+
+Registry& ProcessRegistry() {
+  static Registry registry;
+  return registry;
 }
 
 }  // namespace realtime

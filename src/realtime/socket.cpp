@@ -27,7 +27,7 @@ bool writeClose(const SocketClient& client, uint16_t code) {
 std::shared_ptr<const std::string> EncodeSocketMessage(const SendSocketMessage& message) {
   try {
     boost::json::object envelope;
-    envelope["Cmd"] = message.Cmd;
+    envelope["Cmd"] = static_cast<int>(message.Cmd);
     envelope["Body"] = message.Body;
     return std::make_shared<const std::string>(base::MarshalJson(boost::json::value(std::move(envelope))));
   } catch (const std::exception& e) {

@@ -5,13 +5,14 @@
 #include <memory>
 #include <string>
 
+#include "base/globals.hpp"
 #include "base/time.hpp"
 
 namespace realtime {
 
 // Envelope of every frame the server sends: {"Cmd": ..., "Body": ...}.
 struct SendSocketMessage {
-  int Cmd = 0;
+  base::SentCmd Cmd{};
   boost::json::value Body;  // null unless set
 };
 

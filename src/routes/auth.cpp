@@ -69,7 +69,7 @@ std::optional<http::Response> userApikeyTokenValidation(http::Request& request) 
   request.locals[LocalUserId] = ownerId;
   realtime::SendMessageToUser(
       ownerId, "",
-      {base::SentCmdNewApiKeyUsageCount,
+      {base::SentCmd::NewApiKeyUsageCount,
        boost::json::object{{"Id", keyId}, {"UsageCount", usageCount}, {"LastUsed", base::FormatRfc3339(now)}}});
   logs::AddSystemLog(25, {{"userId", ownerId}});
   return std::nullopt;

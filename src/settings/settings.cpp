@@ -7,7 +7,7 @@
 
 namespace settings {
 
-Config Cfg;
+Settings Cfg;
 
 namespace {
 
@@ -58,7 +58,7 @@ std::vector<EnvAssignment> ParseEnvFile(const std::string& text) {
 
 bool IsDockerMode() { return !env("DOCKER").empty(); }
 
-void LoadConfig() {
+Settings Load() {
   if (IsDockerMode()) {
     std::puts("Load env from system");
   } else {
@@ -67,25 +67,27 @@ void LoadConfig() {
   }
   std::fflush(stdout);
 
-  Cfg.Debug = envBool("DEBUG");
-  Cfg.ColorizedOutput = envBool("COLORIZED_OUTPUT");
-  Cfg.Host = env("HOST");
-  Cfg.Port = env("PORT");
-  Cfg.FolderPaths.GroupTasksGroups = env("FOLDER_GROUPTASKS_GROUPS");
-  Cfg.FolderPaths.GroupTasksRunningTasks = env("FOLDER_GROUPTASKS_RUNNINGTASKS");
-  Cfg.FolderPaths.LogsGroupTasks = env("FOLDER_LOGS_GROUPTASKS");
-  Cfg.FolderPaths.LogsSystem = env("FOLDER_LOGS_SYSTEM");
-  Cfg.FolderPaths.PublicStatic = env("FOLDER_PUBLIC_STATIC");
-  Cfg.MariaDB.Hostname = env("MARIADB_HOSTNAME");
-  Cfg.MariaDB.Port = env("MARIADB_PORT");
-  Cfg.MariaDB.Username = env("MARIADB_USERNAME");
-  Cfg.MariaDB.Password = env("MARIADB_PASSWORD");
-  Cfg.MariaDB.DatabaseName = env("MARIADB_DATABASE_NAME");
-  Cfg.LogLanguageGroupTasks = env("LOG_LANGUAGE_GROUPTASKS");
-  Cfg.LogLanguageSystem = env("LOG_LANGUAGE_SYSTEM");
-  Cfg.InventoryUrl = env("INVENTORY_URL");
-  Cfg.InventoryToken = env("INVENTORY_TOKEN");
-  Cfg.MasterAccountInitialPassword = env("MASTER_ACCOUNT_INITIAL_PASSWORD");
+  Settings loaded;
+  loaded.Debug = envBool("DEBUG");
+  loaded.ColorizedOutput = envBool("COLORIZED_OUTPUT");
+  loaded.Host = env("HOST");
+  loaded.Port = env("PORT");
+  loaded.FolderPaths.GroupTasksGroups = env("FOLDER_GROUPTASKS_GROUPS");
+  loaded.FolderPaths.GroupTasksRunningTasks = env("FOLDER_GROUPTASKS_RUNNINGTASKS");
+  loaded.FolderPaths.LogsGroupTasks = env("FOLDER_LOGS_GROUPTASKS");
+  loaded.FolderPaths.LogsSystem = env("FOLDER_LOGS_SYSTEM");
+  loaded.FolderPaths.PublicStatic = env("FOLDER_PUBLIC_STATIC");
+  loaded.MariaDB.Hostname = env("MARIADB_HOSTNAME");
+  loaded.MariaDB.Port = env("MARIADB_PORT");
+  loaded.MariaDB.Username = env("MARIADB_USERNAME");
+  loaded.MariaDB.Password = env("MARIADB_PASSWORD");
+  loaded.MariaDB.DatabaseName = env("MARIADB_DATABASE_NAME");
+  loaded.LogLanguageGroupTasks = env("LOG_LANGUAGE_GROUPTASKS");
+  loaded.LogLanguageSystem = env("LOG_LANGUAGE_SYSTEM");
+  loaded.InventoryUrl = env("INVENTORY_URL");
+  loaded.InventoryToken = env("INVENTORY_TOKEN");
+  loaded.MasterAccountInitialPassword = env("MASTER_ACCOUNT_INITIAL_PASSWORD");
+  return loaded;
 }
 
 }  // namespace settings

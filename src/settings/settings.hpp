@@ -21,7 +21,7 @@ struct MariaDB {
   std::string DatabaseName;
 };
 
-struct Config {
+struct Settings {
   bool Debug = false;
   bool ColorizedOutput = false;
   std::string Host;
@@ -35,15 +35,16 @@ struct Config {
   std::string MasterAccountInitialPassword;
 };
 
-// Written once by LoadConfig on the main thread before any other thread exists; read-only after.
-extern Config Cfg;
+// Transitional: the loaded settings for code that is not yet handed them. Written once by Load on
+// the main thread before any other thread exists; read-only after.
+extern Settings Cfg;
 
 // True when the variable DOCKER is set to a non-empty value.
 bool IsDockerMode();
 
 // Chooses the source (environment alone in docker mode, else .env filling the environment
-// without overriding it), reads every setting and stores them in Cfg.
-void LoadConfig();
+// without overriding it) and reads every setting.
+Settings Load();
 
 // Parses .env text into key/value pairs in file order (exposed for tests).
 struct EnvAssignment {

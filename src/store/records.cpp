@@ -7,10 +7,10 @@ namespace {
 uint8_t smallUint(const Row& row, size_t i) { return static_cast<uint8_t>(row.Uint(i)); }
 
 // The values follow the table's column order, which is the record's field order.
-Result insert(const Table& table, const std::vector<Param>& values) {
+Result insert(Database& db, const Table& table, const std::vector<Param>& values) {
   std::string placeholders;
   for (size_t i = 0; i < table.columns.size(); ++i) placeholders += i == 0 ? "?" : ", ?";
-  return DB.Exec(
+  return db.Exec(
       "INSERT INTO " + std::string(table.name) + " (" + ColumnList(table) + ") VALUES (" + placeholders + ")", values);
 }
 
@@ -64,54 +64,57 @@ records::EquipmentDocumentation EquipmentDocumentationFromRow(const Row& row) {
   return {row.Text(0), row.Text(1), row.Text(2), row.Time(3), row.Time(4)};
 }
 
-Result InsertUser(const records::User& u) {
+Result InsertUser(Database& db, const records::User& u) {
   Stamps stamp;
-  return insert(UsersTable, {u.Id, u.RoleId, u.Avatar, u.Username, u.Email, u.Password, u.Deactivated, u.LastOnline,
-                             stamp(u.UpdatedAt), stamp(u.CreatedAt)});
+  return insert(db, UsersTable,
+                {u.Id, u.RoleId, u.Avatar, u.Username, u.Email, u.Password, u.Deactivated, u.LastOnline,
+                 stamp(u.UpdatedAt), stamp(u.CreatedAt)});
 }
 
-Result InsertUserSession(const records::UserSession& s) {
-  return insert(UserSessionsTable, {s.Id, s.IdForDeletion, s.UserId, s.UserAgent, s.LastUsed, s.ExpiresAt});
+Result InsertUserSession(Database& db, const records::UserSession& s) {
+  return insert(db, UserSessionsTable, {s.Id, s.IdForDeletion, s.UserId, s.UserAgent, s.LastUsed, s.ExpiresAt});
 }
 
-Result InsertGroupTasks(const records::GroupTasks& g) {
-  return insert(GroupTasksTable,
+Result InsertGroupTasks(Database& db, const records::GroupTasks& g) {
+  return insert(db, GroupTasksTable,
                 {g.Id, g.CreatorUserId, g.Category, g.GroupId, g.GroupName, g.Description, int{g.CurrentTasksStep},
                  int{g.NumberOfSteps}, int{g.Status}, g.GlobalInputs, g.StartedAt, g.EndedAt});
 }
 
-Result InsertGroupTaskSteps(const records::GroupTaskSteps& s) {
-  return insert(GroupTaskStepsTable, {s.Id, s.GroupTasksId, s.CreatorUserId, int{s.Step}, int{s.Status}, s.Log,
-                                      s.Inputs, s.Files, s.StartedAt, s.EndedAt});
+Result InsertGroupTaskSteps(Database& db, const records::GroupTaskSteps& s) {
+  return insert(db, GroupTaskStepsTable,
+                {s.Id, s.GroupTasksId, s.CreatorUserId, int{s.Step}, int{s.Status}, s.Log, s.Inputs, s.Files,
+                 s.StartedAt, s.EndedAt});
 }
 
-Result InsertScanner(const records::Scanner& s) {
-  return insert(ScannersTable, {s.Id, s.Session, s.Name, s.UsedByUserId, s.UserAgent, s.LastUsed, s.RegisteredAt});
+Result InsertScanner(Database& db, const records::Scanner& s) {
+  return insert(db, ScannersTable, {s.Id, s.Session, s.Name, s.UsedByUserId, s.UserAgent, s.LastUsed, s.RegisteredAt});
 }
 
-Result InsertRole(const records::Role& r) {
+Result InsertRole(Database& db, const records::Role& r) {
   Stamps stamp;
-  return insert(RolesTable,
+  return insert(db, RolesTable,
                 {r.Id, r.Master, r.DisplayName, r.Description, r.SortingOrder, stamp(r.UpdatedAt), stamp(r.CreatedAt)});
 }
 
-Result InsertRolePermission(const records::RolePermission& p) {
-  return insert(RolePermissionsTable, {p.RoleId, p.PermissionId});
+Result InsertRolePermission(Database& db, const records::RolePermission& p) {
+  return insert(db, RolePermissionsTable, {p.RoleId, p.PermissionId});
 }
 
-Result InsertUserApiKey(const records::UserApiKey& k) {
+Result InsertUserApiKey(Database& db, const records::UserApiKey& k) {
   Stamps stamp;
-  return insert(UserApiKeysTable, {k.Id, k.Token, k.UserId, k.Name, k.UsageCount, stamp(k.CreatedAt), k.LastUsed});
+  return insert(db, UserApiKeysTable, {k.Id, k.Token, k.UserId, k.Name, k.UsageCount, stamp(k.CreatedAt), k.LastUsed});
 }
 
-Result InsertEquipment(const records::Equipment& e) {
+Result InsertEquipment(Database& db, const records::Equipment& e) {
   Stamps stamp;
-  return insert(EquipmentTable, {e.Id, e.PartItemId, e.Name, stamp(e.CreatedAt), stamp(e.UpdatedAt)});
+  return insert(db, EquipmentTable, {e.Id, e.PartItemId, e.Name, stamp(e.CreatedAt), stamp(e.UpdatedAt)});
 }
 
-Result InsertEquipmentDocumentation(const records::EquipmentDocumentation& d) {
+Result InsertEquipmentDocumentation(Database& db, const records::EquipmentDocumentation& d) {
   Stamps stamp;
-  return insert(EquipmentDocumentationsTable, {d.Id, d.EquipmentId, d.Content, stamp(d.CreatedAt), stamp(d.UpdatedAt)});
+  return insert(db, EquipmentDocumentationsTable,
+                {d.Id, d.EquipmentId, d.Content, stamp(d.CreatedAt), stamp(d.UpdatedAt)});
 }
 
 }  // namespace store

@@ -37,15 +37,15 @@ records::Equipment EquipmentFromRow(const Row& row);
 records::EquipmentDocumentation EquipmentDocumentationFromRow(const Row& row);
 
 // Inserts the whole record; a zero CreatedAt or UpdatedAt is written as the current time.
-Result InsertUser(const records::User& user);
-Result InsertUserSession(const records::UserSession& session);
-Result InsertGroupTasks(const records::GroupTasks& groupTask);
-Result InsertGroupTaskSteps(const records::GroupTaskSteps& step);
-Result InsertScanner(const records::Scanner& scanner);
-Result InsertRole(const records::Role& role);
-Result InsertRolePermission(const records::RolePermission& permission);
-Result InsertUserApiKey(const records::UserApiKey& apiKey);
-Result InsertEquipment(const records::Equipment& equipment);
-Result InsertEquipmentDocumentation(const records::EquipmentDocumentation& documentation);
+Result InsertUser(Database& db, const records::User& user);
+Result InsertUserSession(Database& db, const records::UserSession& session);
+Result InsertGroupTasks(Database& db, const records::GroupTasks& groupTask);
+Result InsertGroupTaskSteps(Database& db, const records::GroupTaskSteps& step);
+Result InsertScanner(Database& db, const records::Scanner& scanner);
+Result InsertRole(Database& db, const records::Role& role);
+Result InsertRolePermission(Database& db, const records::RolePermission& permission);
+Result InsertUserApiKey(Database& db, const records::UserApiKey& apiKey);
+Result InsertEquipment(Database& db, const records::Equipment& equipment);
+Result InsertEquipmentDocumentation(Database& db, const records::EquipmentDocumentation& documentation);
 
 }  // namespace store

@@ -45,7 +45,7 @@ void LookingForCategoryGroupChanges(const std::string& userId) {
   if (!changes.AddedPermissions.empty()) changes.MasterRoleId = accounts::GetMasterRoleId();
 
   realtime::BroadcastMessage(
-      {.Cmd = base::SentCmdGroupTasksCategoryGroupChanges, .Body = CategoryGroupChangesBody(changes)});
+      {.Cmd = base::SentCmd::GroupTasksCategoryGroupChanges, .Body = CategoryGroupChangesBody(changes)});
   logs::AddGroupTasksLog(
       7, {{"userId", userId},
           {"result", CategoryGroupChangesResult(comparison.newCategories, comparison.removedCategories)}});

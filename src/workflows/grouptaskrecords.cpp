@@ -67,7 +67,7 @@ records::GroupTasks updateGroupTask(const std::string& groupTaskId, const record
   if (!result.ok()) spdlog::error("Failed to read group task {}", result.error);
   if (!result.rows.empty()) stored = store::GroupTasksFromRow(result.rows.front());
 
-  realtime::BroadcastMessage({.Cmd = base::SentCmdUpdateGroupTask, .Body = boost::json::value_from(stored)});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::UpdateGroupTask, .Body = boost::json::value_from(stored)});
   return stored;
 }
 
@@ -84,7 +84,7 @@ void updateGroupTaskSteps(const records::GroupTaskSteps& step) {
   sql.time("ended_at", step.EndedAt);
   sql.run("group_task_steps", step.Id);
 
-  realtime::BroadcastMessage({.Cmd = base::SentCmdUpdateGroupTaskStep, .Body = boost::json::value_from(step)});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::UpdateGroupTaskStep, .Body = boost::json::value_from(step)});
 }
 
 void groupTaskFinished(const std::string& groupTaskId) {

@@ -5,6 +5,7 @@
 
 #include "accounts/systempermissions.hpp"
 #include "base/globals.hpp"
+#include "base/permissionids.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/files/files.hpp"
 #include "platform/process/process.hpp"
@@ -15,8 +16,8 @@ namespace workflows {
 
 namespace {
 
-constexpr std::string_view installTemplate = "group_tasks.overview.XY.install_python_packages";
-constexpr std::string_view globalInstallPermission = "group_tasks.install_global_python_packages";
+constexpr std::string_view installTemplate = base::permission::kInstallGroupPythonPackages;
+constexpr std::string_view globalInstallPermission = base::permission::kInstallGlobalPythonPackages;
 
 struct Installation {
   bool succeeded = false;
@@ -45,37 +46,37 @@ void InstallPythonPackages(const std::string& userId, const std::string& categor
   const std::string audience = accounts::ConvertXYPermission(installTemplate, category);
   const boost::json::object body{{"Category", category}, {"GroupId", groupId}};
   realtime::BroadcastMessageToUsersWithPermission(audience,
-                                                  {.Cmd = base::SentCmdInstallingPythonPackages, .Body = body});
+                                                  {.Cmd = base::SentCmd::InstallingPythonPackages, .Body = body});
 
   Installation installation =
       installRequirements(settings::Cfg.FolderPaths.GroupTasksGroups + groupId + "/requirements.txt");
   if (!installation.succeeded) {
     logs::AddGroupTasksLog(11, {{"category", category}, {"groupId", groupId}, {"error", installation.text}});
-    realtime::BroadcastMessageToUsersWithPermission(audience,
-                                                    {.Cmd = base::SentCmdInstallingPythonPackagesFailed, .Body = body});
+    realtime::BroadcastMessageToUsersWithPermission(
+        audience, {.Cmd = base::SentCmd::InstallingPythonPackagesFailed, .Body = body});
     return;
   }
   logs::AddGroupTasksLog(12, {{"category", category}, {"groupId", groupId}, {"log", installation.text}});
-  realtime::BroadcastMessageToUsersWithPermission(audience,
-                                                  {.Cmd = base::SentCmdInstallingPythonPackagesFinished, .Body = body});
+  realtime::BroadcastMessageToUsersWithPermission(
+      audience, {.Cmd = base::SentCmd::InstallingPythonPackagesFinished, .Body = body});
 }
 
 void InstallGlobalPythonPackages(const std::string& userId) {
   const std::string audience(globalInstallPermission);
   logs::AddGroupTasksLog(13, {{"userId", userId}});
   realtime::BroadcastMessageToUsersWithPermission(
-      audience, {.Cmd = base::SentCmdInstallingGlobalPythonPackages, .Body = nullptr});
+      audience, {.Cmd = base::SentCmd::InstallingGlobalPythonPackages, .Body = nullptr});
 
   Installation installation = installRequirements(settings::Cfg.FolderPaths.GroupTasksGroups + "requirements.txt");
   if (!installation.succeeded) {
     logs::AddGroupTasksLog(14, {{"error", installation.text}});
     realtime::BroadcastMessageToUsersWithPermission(
-        audience, {.Cmd = base::SentCmdInstallingGlobalPythonPackagesFailed, .Body = nullptr});
+        audience, {.Cmd = base::SentCmd::InstallingGlobalPythonPackagesFailed, .Body = nullptr});
     return;
   }
   logs::AddGroupTasksLog(15, {{"log", installation.text}});
   realtime::BroadcastMessageToUsersWithPermission(
-      audience, {.Cmd = base::SentCmdInstallingGlobalPythonPackagesFinished, .Body = nullptr});
+      audience, {.Cmd = base::SentCmd::InstallingGlobalPythonPackagesFinished, .Body = nullptr});
 }
 
 }  // namespace workflows

@@ -36,7 +36,7 @@ void ReloadCategoryGroups(const std::string& category) {
     body["RemovedPermissions"] =
         boost::json::value_from(accounts::RemoveDynamicGroupTasksPermissionsByCategory(category));
   }
-  realtime::BroadcastMessage({.Cmd = base::SentCmdGroupTasksReloaded, .Body = std::move(body)});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::GroupTasksReloaded, .Body = std::move(body)});
 }
 
 }  // namespace workflows

@@ -52,10 +52,10 @@ records::GroupTaskSteps beginStep(const RunGroupTaskArgs& args) {
     return step;
   }
   step.Id = crypto::NewUuid().value_or("");
-  if (auto inserted = store::InsertGroupTaskSteps(step); !inserted.ok()) {
+  if (auto inserted = store::InsertGroupTaskSteps(store::DB, step); !inserted.ok()) {
     spdlog::error("Failed to insert group task step {}", inserted.error);
   }
-  realtime::BroadcastMessage({.Cmd = base::SentCmdNewGroupTaskStep, .Body = boost::json::value_from(step)});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::NewGroupTaskStep, .Body = boost::json::value_from(step)});
   return step;
 }
 
@@ -176,10 +176,10 @@ void StartGroupTask(const std::string& userId, records::GroupTasks groupTask) {
   groupTask.CurrentTasksStep = 1;
   groupTask.Status = base::GroupTasksStatusRunning;
   groupTask.StartedAt = base::Now();
-  if (auto inserted = store::InsertGroupTasks(groupTask); !inserted.ok()) {
+  if (auto inserted = store::InsertGroupTasks(store::DB, groupTask); !inserted.ok()) {
     spdlog::error("Failed to insert group task {}", inserted.error);
   }
-  realtime::BroadcastMessage({.Cmd = base::SentCmdNewGroupTaskStarted, .Body = boost::json::value_from(groupTask)});
+  realtime::BroadcastMessage({.Cmd = base::SentCmd::NewGroupTaskStarted, .Body = boost::json::value_from(groupTask)});
   StartRunGroupTask({.CreatorUserId = userId,
                      .StartType = RunGroupTaskStartTypeNormal,
                      .GroupTaskId = groupTask.Id,

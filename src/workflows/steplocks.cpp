@@ -13,7 +13,7 @@ namespace workflows {
 void UnlockExpiredLockedGroupTaskSteps(base::Time now) {
   for (const auto& lock : workflows::RemoveExpiredLockedGroupTaskSteps(now))
     realtime::BroadcastMessage(
-        {base::SentCmdTaskUnlocked,
+        {base::SentCmd::TaskUnlocked,
          boost::json::object{{"GroupTaskId", lock.GroupTaskId}, {"Step", lock.Step}, {"RememberId", lock.RememberId}}});
 }
 

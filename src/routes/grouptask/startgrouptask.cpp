@@ -3,6 +3,7 @@
 #include <boost/json.hpp>
 
 #include "accounts/permissions.hpp"
+#include "base/permissionids.hpp"
 #include "base/utils.hpp"
 #include "base/validator.hpp"
 #include "records/api.hpp"
@@ -27,8 +28,8 @@ http::Response scriptCallback(std::string_view error) {
 }
 
 bool mayStartByApiKey(const std::string& userId, std::string_view category) {
-  return accounts::HasPermission(userId, "user_profile.api_keys") &&
-         accounts::HasXYPermission(userId, "group_tasks.overview.XY.new_task", category);
+  return accounts::HasPermission(userId, base::permission::kUseApiKeys) &&
+         accounts::HasXYPermission(userId, base::permission::kStartGroupTask, category);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include <boost/json.hpp>
 
 #include "accounts/permissions.hpp"
+#include "base/permissionids.hpp"
 #include "base/utils.hpp"
 #include "logs/activitylog.hpp"
 #include "routes/auth.hpp"
@@ -40,7 +41,8 @@ http::Response GetSystemLog(http::Request& request) {
 
   const bool system = type == "s";
   const std::string& userId = request.locals.at(routes::LocalUserId);
-  if (!accounts::HasPermission(userId, system ? "admin_area.logs" : "group_tasks.history")) {
+  if (!accounts::HasPermission(userId,
+                               system ? base::permission::kReadSystemLog : base::permission::kGroupTasksHistory)) {
     return http::Response::Status(401);
   }
 

@@ -32,7 +32,7 @@ http::Response AddScanner(http::Request& request) {
                            .UserAgent = std::string(request.Header("User-Agent")),
                            .LastUsed = base::ZeroTime,
                            .RegisteredAt = base::Now()};
-  if (store::Result inserted = store::InsertScanner(scanner); !inserted.ok()) {
+  if (store::Result inserted = store::InsertScanner(store::DB, scanner); !inserted.ok()) {
     // A token without its scanner row would be refused at once: report the failure instead.
     spdlog::error("Failed to create scanner, err: {}", inserted.error);
     return http::Response::Status(500);
@@ -40,7 +40,7 @@ http::Response AddScanner(http::Request& request) {
 
   records::Scanner announced = scanner;
   announced.Session.clear();  // the token is for the device alone
-  realtime::BroadcastMessage({base::SentCmdNewScanner, boost::json::value_from(announced)});
+  realtime::BroadcastMessage({base::SentCmd::NewScanner, boost::json::value_from(announced)});
   logs::AddSystemLog(14, {{"scannerId", scanner.Id}, {"scannerName", scanner.Name}});
   return http::Response::Json(200, base::MarshalJson(records::ScannerResponse{scanner.Id, *token}));
 }

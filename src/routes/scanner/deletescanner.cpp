@@ -22,7 +22,7 @@ http::Response DeleteScanner(http::Request& request) {
     spdlog::error("Failed to delete scanner, err: {}", deleted.error);
     return http::Response::Status(500);
   }
-  realtime::BroadcastMessage({base::SentCmdDeleteScanner, boost::json::object{{"Id", scannerId}}});
+  realtime::BroadcastMessage({base::SentCmd::DeleteScanner, boost::json::object{{"Id", scannerId}}});
   logs::AddSystemLog(16, {{"scannerId", scannerId}});
   return http::Response::Status(200);
 }

@@ -22,11 +22,11 @@ http::Response ScanResult(http::Request& request) {
   const base::Time now = base::Now();
   store::DB.Exec("UPDATE scanners SET last_used = ? WHERE id = ?", {now, scannerId});
 
-  realtime::BroadcastMessage({base::SentCmdUpdateScannerLastUsed,
+  realtime::BroadcastMessage({base::SentCmd::UpdateScannerLastUsed,
                               boost::json::object{{"ScannerId", scannerId}, {"LastUsed", base::FormatRfc3339(now)}}});
   // A scanner that nobody has taken into use forwards its results to nobody.
   if (!usedByUserId.empty()) {
-    realtime::SendMessageToUser(usedByUserId, "", {base::SentCmdScanResult, boost::json::value(body.ScanResult)});
+    realtime::SendMessageToUser(usedByUserId, "", {base::SentCmd::ScanResult, boost::json::value(body.ScanResult)});
   }
   logs::AddSystemLog(15, {{"scannerId", scannerId}, {"scanResult", body.ScanResult}});
   return http::Response::Status(200);

@@ -66,7 +66,7 @@ http::Response UpdateAvatar(http::Request& request) {
     return http::Response::Status(500);
   }
   realtime::BroadcastMessage(
-      {base::SentCmdUpdateAllUsersUserAvatar, boost::json::object{{"UserId", userId}, {"Avatar", fileName}}});
+      {base::SentCmd::UpdateAllUsersUserAvatar, boost::json::object{{"UserId", userId}, {"Avatar", fileName}}});
   logs::AddSystemLog(21, {{"userId", userId}});
   // A stored name becomes part of a path only when it names a file inside the avatar folder.
   if (files::IsSingleName(oldAvatar)) {

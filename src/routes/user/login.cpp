@@ -57,7 +57,7 @@ http::Response UserLogin(http::Request& request) {
                                std::string(request.Header("User-Agent")),
                                base::ZeroTime,
                                base::GetSessionExpiresAtTime()};
-  if (store::Result inserted = store::InsertUserSession(session); !inserted.ok()) {
+  if (store::Result inserted = store::InsertUserSession(store::DB, session); !inserted.ok()) {
     // A token without its session row would be refused at once: report the failure instead.
     spdlog::error("Failed to create user session, err: {}", inserted.error);
     return http::Response::Status(500);

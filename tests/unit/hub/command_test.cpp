@@ -55,7 +55,7 @@ class RunCommandTest : public ::testing::Test {
 };
 
 TEST_F(RunCommandTest, ChecksAPlainPermissionThenTheFieldsThenHandles) {
-  Command command{99, "admin_area.roles.update_role", nameField, recordHandled};
+  Command command{base::ReceivedCmd(99), "admin_area.roles.update_role", nameField, recordHandled};
   EXPECT_EQ(run(command, R"({"name":"n"})"), CommandOutcome::Handled);
   EXPECT_EQ(permissions.asked, std::vector<std::string>{"user-1 admin_area.roles.update_role"});
   EXPECT_EQ(handled, std::vector<std::string>{"user-1 n"});
@@ -63,13 +63,13 @@ TEST_F(RunCommandTest, ChecksAPlainPermissionThenTheFieldsThenHandles) {
 
 TEST_F(RunCommandTest, ARefusalComesBeforeTheFieldChecksAndChangesNothing) {
   permissions.grant = false;
-  Command command{99, "admin_area.roles.update_role", nameField, recordHandled};
+  Command command{base::ReceivedCmd(99), "admin_area.roles.update_role", nameField, recordHandled};
   EXPECT_EQ(run(command, R"({"name":5})"), CommandOutcome::Refused);
   EXPECT_TRUE(handled.empty());
 }
 
 TEST_F(RunCommandTest, AMissingOrMistypedFieldIsMalformedAfterThePermission) {
-  Command command{99, "admin_area.roles.update_role", nameField, recordHandled};
+  Command command{base::ReceivedCmd(99), "admin_area.roles.update_role", nameField, recordHandled};
   EXPECT_EQ(run(command, R"({"name":5})"), CommandOutcome::Malformed);
   EXPECT_EQ(run(command, R"({})"), CommandOutcome::Malformed);
   EXPECT_EQ(permissions.asked.size(), 2u);
@@ -77,13 +77,13 @@ TEST_F(RunCommandTest, AMissingOrMistypedFieldIsMalformedAfterThePermission) {
 }
 
 TEST_F(RunCommandTest, ACategoryPermissionIsCheckedForTheBodysCategory) {
-  Command command{99, "group_tasks.overview.XY.reload_group_config", nameField, recordHandled};
+  Command command{base::ReceivedCmd(99), "group_tasks.overview.XY.reload_group_config", nameField, recordHandled};
   EXPECT_EQ(run(command, R"({"category":"Lab","name":"n"})"), CommandOutcome::Handled);
   EXPECT_EQ(permissions.asked, std::vector<std::string>{"user-1 group_tasks.overview.XY.reload_group_config Lab"});
 }
 
 TEST_F(RunCommandTest, ACategoryPermissionWithoutAStringCategoryIsMalformedWithoutAsking) {
-  Command command{99, "group_tasks.overview.XY.new_task", nameField, recordHandled};
+  Command command{base::ReceivedCmd(99), "group_tasks.overview.XY.new_task", nameField, recordHandled};
   for (const char* body : {R"({"name":"n"})", R"({"category":3,"name":"n"})", R"({"category":null,"name":"n"})"}) {
     EXPECT_EQ(run(command, body), CommandOutcome::Malformed) << body;
   }
@@ -92,7 +92,7 @@ TEST_F(RunCommandTest, ACategoryPermissionWithoutAStringCategoryIsMalformedWitho
 }
 
 TEST_F(RunCommandTest, ACommandWithoutPermissionAsksNothing) {
-  Command command{99, {}, nameField, recordHandled};
+  Command command{base::ReceivedCmd(99), {}, nameField, recordHandled};
   EXPECT_EQ(run(command, R"({"name":"n"})"), CommandOutcome::Handled);
   EXPECT_TRUE(permissions.asked.empty());
 }

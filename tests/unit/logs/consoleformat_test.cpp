@@ -72,7 +72,7 @@ TEST(ConsoleFormat, JsonLineIsOneEscapedObject) {
 
 TEST(ConsoleLogger, LevelFollowsDebugSetting) {
   logtest::ConsoleCapture restoreAfterwards;
-  settings::Config saved = settings::Cfg;
+  settings::Settings saved = settings::Cfg;
   for (bool debug : {true, false}) {
     settings::Cfg.Debug = debug;
     settings::Cfg.ColorizedOutput = debug;
@@ -84,7 +84,7 @@ TEST(ConsoleLogger, LevelFollowsDebugSetting) {
 
 TEST(ConsoleLoggerDeathTest, FatalPrintsTheMessageAndExitsWithOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  settings::Config saved = settings::Cfg;
+  settings::Settings saved = settings::Cfg;
   settings::Cfg.ColorizedOutput = false;
   EXPECT_EXIT(
       {

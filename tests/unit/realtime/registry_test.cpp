@@ -35,7 +35,7 @@ TEST(SocketClientRegistry, KeepsRegistrationOrderAndRemovesByConnection) {
   EXPECT_EQ(registeredUsers(), (std::vector<std::string>{"a", "c"}));
 
   // A client removed from the registry stays writable through the old copy.
-  EXPECT_TRUE(snapshot[1]->SendMessage({1, nullptr}));
+  EXPECT_TRUE(snapshot[1]->SendMessage({base::SentCmd::InitUserSocketConnection, nullptr}));
   EXPECT_EQ(tab2->frames.size(), 1u);
 
   realtime::DeleteClientByConn(tab1.get());

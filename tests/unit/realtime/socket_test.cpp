@@ -12,7 +12,7 @@
 namespace {
 
 std::string encoded(int cmd, boost::json::value body) {
-  auto frame = realtime::EncodeSocketMessage({cmd, std::move(body)});
+  auto frame = realtime::EncodeSocketMessage({base::SentCmd(cmd), std::move(body)});
   return frame ? *frame : "<failed>";
 }
 
@@ -29,10 +29,10 @@ TEST(SocketClientWritePath, TextAndCloseFrames) {
   auto conn = std::make_shared<sockettest::FakeConnection>();
   realtime::SocketClient client{"s", "u", conn};
 
-  EXPECT_TRUE(client.SendMessage({14, "scan"}));
+  EXPECT_TRUE(client.SendMessage({base::SentCmd::ScanResult, "scan"}));
   EXPECT_TRUE(client.SendSessionClosedMessage());
   // Once the close frame is queued the connection takes nothing more.
-  EXPECT_FALSE(client.SendMessage({14, "late"}));
+  EXPECT_FALSE(client.SendMessage({base::SentCmd::ScanResult, "late"}));
   EXPECT_FALSE(client.SendUnauthorizedCloseMessage());
 
   EXPECT_EQ(conn->texts(), std::vector<std::string>{R"({"Cmd":14,"Body":"scan"})"});
@@ -47,7 +47,7 @@ TEST(SocketClientWritePath, TextAndCloseFrames) {
 TEST(SocketClientWritePath, MissingConnectionIsLoggedNotFatal) {
   logtest::ConsoleCapture console;
   realtime::SocketClient client{"s", "u", nullptr};
-  EXPECT_FALSE(client.SendMessage({14, "scan"}));
+  EXPECT_FALSE(client.SendMessage({base::SentCmd::ScanResult, "scan"}));
   EXPECT_FALSE(client.SendSessionClosedMessage());
   EXPECT_FALSE(client.SendEncoded(nullptr));
   EXPECT_NE(console.text().find("error Failed to ws message because conn is nil"), std::string::npos);

@@ -63,7 +63,7 @@ class LogFolders {
   }
 
  private:
-  settings::Config saved_;
+  settings::Settings saved_;
   std::filesystem::path root_;
 };
 

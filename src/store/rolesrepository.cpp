@@ -1,0 +1,61 @@
+#include "store/rolesrepository.hpp"
+
+#include <algorithm>
+
+#include "store/records.hpp"
+#include "store/rows.hpp"
+
+namespace store {
+
+Outcome<std::optional<std::string>> RolesRepository::MasterRoleId() {
+  return FirstRow(db_.Query("SELECT id FROM roles WHERE master = ? ORDER BY id LIMIT 1", {true}),
+                  [](const Row& row) { return row.Text(0); });
+}
+
+Outcome<std::optional<int64_t>> RolesRepository::LastSortingOrder() {
+  Result result = db_.Query("SELECT MAX(sorting_order) FROM roles");
+  if (!result.ok()) return Outcome<std::optional<int64_t>>::Failure(result.error);
+  if (result.rows.empty() || result.rows[0].IsNull(0)) return std::optional<int64_t>{};
+  return std::optional<int64_t>{result.rows[0].Int(0)};
+}
+
+Outcome<> RolesRepository::InsertRole(const records::Role& role) { return Written(store::InsertRole(db_, role)); }
+
+Outcome<std::vector<std::string>> RolesRepository::PermissionsOfRole(const std::string& roleId) {
+  return FirstColumn(db_.Query("SELECT permission_id FROM role_permissions WHERE role_id = ?", {roleId}));
+}
+
+Outcome<bool> RolesRepository::RoleHasPermission(const std::string& roleId, const std::string& permission) {
+  auto granted = FirstColumn(db_.Query(
+      "SELECT permission_id FROM role_permissions WHERE role_id = ? AND permission_id = ?", {roleId, permission}));
+  if (!granted.ok()) return Outcome<bool>::Failure(granted.error());
+  return std::find(granted->begin(), granted->end(), permission) != granted->end();
+}
+
+Outcome<std::vector<std::string>> RolesRepository::RoleIdsWithPermission(const std::string& permission) {
+  Result grants = db_.Query("SELECT role_id, permission_id FROM role_permissions WHERE permission_id = ?", {permission});
+  if (!grants.ok()) return Outcome<std::vector<std::string>>::Failure(grants.error);
+  std::vector<std::string> roleIds;
+  for (const Row& grant : grants.rows)
+    if (grant.Text(1) == permission) roleIds.push_back(grant.Text(0));
+  return roleIds;
+}
+
+Outcome<> RolesRepository::GrantPermissions(const std::string& roleId, const std::vector<std::string>& permissions) {
+  if (permissions.empty()) return Done{};
+  // One statement for the whole list; its text depends only on the list's length.
+  std::string sql = "INSERT INTO role_permissions (role_id, permission_id) VALUES ";
+  std::vector<Param> params;
+  for (size_t i = 0; i < permissions.size(); ++i) {
+    sql += i == 0 ? "(?, ?)" : ", (?, ?)";
+    params.emplace_back(roleId);
+    params.emplace_back(permissions[i]);
+  }
+  return Written(db_.Exec(sql, params));
+}
+
+Outcome<> RolesRepository::RevokePermissionFromEveryRole(const std::string& permission) {
+  return Written(db_.Exec("DELETE FROM role_permissions WHERE permission_id = ?", {permission}));
+}
+
+}  // namespace store
