@@ -91,18 +91,21 @@ def private_mariadb():
 
 
 def free_port() -> int:
+    """A port nobody listened on a moment ago: for settings that must name one (a server is
+    started with PORT=0 and says which port it took)."""
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
 
 
 def default_settings(db: DbSettings, database: str) -> dict[str, str]:
-    """The template's folders and catalogues, the test's database, JSON console lines (each
-    start adds a free PORT)."""
+    """The template's folders and catalogues, the test's database, JSON console lines, and a port
+    the server chooses."""
     return {
         "DEBUG": "false",
         "COLORIZED_OUTPUT": "false",
         "HOST": "127.0.0.1",
+        "PORT": "0",
         "FOLDER_GROUPTASKS_GROUPS": "./groupTasks/groups/",
         "FOLDER_GROUPTASKS_RUNNINGTASKS": "./groupTasks/runningTasks/",
         "FOLDER_LOGS_GROUPTASKS": "./logs/grouptasks/",
@@ -123,17 +126,41 @@ def write_env_file(folder: Path, settings: dict[str, str]) -> None:
     (folder / ".env").write_text(text)
 
 
+def _json_line(line: str) -> Optional[dict]:
+    try:
+        value = json.loads(line)
+    except ValueError:
+        return None
+    return value if isinstance(value, dict) else None
+
+
 def parse_console(text: str) -> list[dict]:
     """The JSON console lines (COLORIZED_OUTPUT=false) of a stderr text; other lines are skipped."""
-    lines = []
-    for line in text.splitlines():
-        try:
-            value = json.loads(line)
-        except ValueError:
-            continue
-        if isinstance(value, dict):
-            lines.append(value)
-    return lines
+    return [value for value in map(_json_line, text.splitlines()) if value is not None]
+
+
+ANSI_ESCAPE = re.compile(r"\x1b\[[0-9;]*m")
+COLOURED_INFO_LINE = re.compile(r"\d\d:\d\d:\d\d INF (?P<message>.*)")  # COLORIZED_OUTPUT=true
+LISTENING = re.compile(r"Listening on (?P<host>.+):(?P<port>\d+)")
+
+
+def _info_message(line: str) -> Optional[str]:
+    """The message of an info line in either console form; None for any other line."""
+    value = _json_line(line)
+    if value is not None:
+        return value.get("message") if value.get("level") == "info" else None
+    coloured = COLOURED_INFO_LINE.fullmatch(ANSI_ESCAPE.sub("", line))
+    return coloured["message"] if coloured else None
+
+
+def listening_port(text: str) -> Optional[int]:
+    """The port of the info line "Listening on HOST:PORT" in a stderr text; None until the server
+    has written it. Only complete lines count: one still being written may end inside the port."""
+    for line in text.split("\n")[:-1]:
+        listening = LISTENING.fullmatch(_info_message(line) or "")
+        if listening:
+            return int(listening["port"])
+    return None
 
 
 class Output:
@@ -164,6 +191,8 @@ class Exited(Output):
 
 
 class Server(Output):
+    """A started server; port is the one it listens on (0 until then)."""
+
     def __init__(self, process: subprocess.Popen, port: int, folder: Path,
                  stdout_path: Path, stderr_path: Path):
         self.process = process
@@ -222,8 +251,7 @@ class Launcher:
 
     def _spawn(self, settings: Optional[dict], environment: Optional[dict], write_env: bool,
                umask: int):
-        # A fresh port for every start, so a second start never waits for the first one's port.
-        merged = {**self.settings, "PORT": str(free_port())}
+        merged = dict(self.settings)
         for key, value in (settings or {}).items():
             if value is None:
                 merged.pop(key, None)
@@ -242,27 +270,32 @@ class Launcher:
             process = subprocess.Popen([str(BINARY)], cwd=self.folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
                                        umask=umask)
-        return process, stdout_path, stderr_path, int(env.get("PORT") or merged.get("PORT", 0))
+        # The environment wins over the .env file; 0 lets the server choose.
+        return process, stdout_path, stderr_path, int(env.get("PORT") or merged.get("PORT") or 0)
 
     def start(self, settings: Optional[dict] = None, environment: Optional[dict] = None,
               umask: int = 0o022) -> Server:
-        """Starts the server and returns once it accepts connections.
+        """Starts the server and returns once it listens, on the port its console line names (a
+        start that names a port must listen on that one).
 
         settings: changes to the default .env (a value None leaves the key out);
         environment: variables for the process (a value None leaves one out; the master account
         password is given by default)."""
-        process, stdout_path, stderr_path, port = self._spawn(settings, environment, True, umask)
-        server = Server(process, port, self.folder, stdout_path, stderr_path)
+        process, stdout_path, stderr_path, named_port = self._spawn(settings, environment, True, umask)
+        server = Server(process, 0, self.folder, stdout_path, stderr_path)
         self._servers.append(server)
 
-        def ready() -> bool:
+        def listening() -> bool:
             if process.poll() is not None:
                 raise AssertionError(
                     f"server exited with status {process.returncode} during start-up\n"
                     f"stdout:\n{server.stdout()}\nstderr:\n{server.stderr()}")
-            return accepts_connections(port)
+            server.port = listening_port(server.stderr()) or 0
+            return server.port != 0
 
-        wait_until(ready, START_TIMEOUT, "the server to listen")
+        wait_until(listening, START_TIMEOUT, "the server to listen")
+        if named_port:
+            assert server.port == named_port, f"listening on {server.port}, not on PORT={named_port}"
         return server
 
     def run(self, settings: Optional[dict] = None, environment: Optional[dict] = None,
