@@ -28,6 +28,8 @@ import pymysql
 import requests
 import websocket
 
+from commands import Received, Sent
+
 ROOT = Path(__file__).resolve().parents[2]
 BINARY = Path(os.environ.get("STEPDECK_BINARY", ROOT / "build" / "stepdeck"))
 DEV_DB = ROOT / "scripts" / "dev-db"
@@ -521,8 +523,8 @@ def _is_barrier(message: dict) -> bool:
     if not isinstance(body, dict):
         return False
     remember = body.get("rememberId", body.get("RememberId"))
-    return message.get("Cmd") in (16, 17) and isinstance(remember, str) and \
-        remember.startswith(BARRIER_PREFIX)
+    return message.get("Cmd") in (Sent.TASK_LOCKED, Sent.TASK_UNLOCKED) and \
+        isinstance(remember, str) and remember.startswith(BARRIER_PREFIX)
 
 
 @dataclass
@@ -546,10 +548,10 @@ class Dashboard:
 
     @classmethod
     def open(cls, server: Server, token: str) -> "Dashboard":
-        """Opens the connection and reads its initial state (command 1)."""
+        """Opens the connection and reads its initial state."""
         dashboard = cls.connect(server, token)
         first = dashboard.next()
-        assert first["Cmd"] == 1, first
+        assert first["Cmd"] == Sent.INIT_USER_SOCKET_CONNECTION, first
         dashboard.init = first["Body"]
         dashboard.user_id = first["Body"]["User"]["Id"]
         return dashboard
@@ -625,24 +627,24 @@ class Dashboard:
 
     def lock_body(self, group_task_id: str, step=1, remember_id: str = "", parameter: str = "p",
                   value=None, locked_by: Optional[str] = None) -> dict:
-        """The body of command 5 (step input and lock)."""
+        """The body of a step input and lock (Received.TASK_LOCKING)."""
         return {"lockedByUserId": self.user_id if locked_by is None else locked_by,
                 "groupTaskId": group_task_id, "step": step, "rememberId": remember_id,
                 "parameterName": parameter, "value": value}
 
     def sync(self, *others: "Dashboard") -> list[list[dict]]:
-        """Sends a marker message (command 5, broadcast back as command 16) and reads this and the
-        other dashboards up to it. The hub handles events in order, so what each returned list
-        holds is everything sent to that dashboard before the marker; no waiting involved.
-        Markers and their later unlock messages (command 17) are left out of every read."""
+        """Sends a marker message (a step lock, broadcast back as Sent.TASK_LOCKED) and reads this
+        and the other dashboards up to it. The hub handles events in order, so what each returned
+        list holds is everything sent to that dashboard before the marker; no waiting involved.
+        Markers and their later unlock messages are left out of every read."""
         remember = BARRIER_PREFIX + uuid.uuid4().hex
-        self.send(5, self.lock_body(BARRIER_PREFIX + "task", remember_id=remember))
+        self.send(Received.TASK_LOCKING, self.lock_body(BARRIER_PREFIX + "task", remember_id=remember))
         received = []
         for dashboard in (self, *others):
             messages = []
             while True:
                 message = dashboard.next(include_barriers=True)
-                if message["Cmd"] == 16 and message["Body"].get("rememberId") == remember:
+                if message["Cmd"] == Sent.TASK_LOCKED and message["Body"].get("rememberId") == remember:
                     break
                 if not _is_barrier(message):
                     messages.append(message)
@@ -708,7 +710,8 @@ def cmds(messages: list[dict], cmd: int) -> list:
 
 # ---- group tasks round: definitions with scripts, the group-tasks log, run messages -------------
 
-GROUP_TASK_CMDS = (3, 4, 5, 6)  # new group task, new step, step updated, group task updated
+GROUP_TASK_CMDS = (Sent.NEW_GROUP_TASK_STARTED, Sent.NEW_GROUP_TASK_STEP, Sent.UPDATE_GROUP_TASK_STEP,
+                   Sent.UPDATE_GROUP_TASK)
 
 
 def write_task_group(groups_folder: Path, folder_name: str, category: str, tasks: list,
