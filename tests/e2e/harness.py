@@ -440,6 +440,22 @@ def master_role_id(db: "Database") -> str:
     return db.rows("SELECT id FROM roles WHERE master = 1")[0][0]
 
 
+def admin_user_id(db: "Database") -> str:
+    """The id of the default account that the first start creates."""
+    return db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
+
+
+# Per-category permissions: "XY" stands for the category name in lower case.
+CATEGORY_PERMISSION_TEMPLATES = ["group_tasks.overview.XY.new_task",
+                                 "group_tasks.overview.XY.reload_group_config",
+                                 "group_tasks.overview.XY.install_python_packages",
+                                 "group_tasks.overview.XY.view"]
+
+
+def category_permissions(category: str) -> list[str]:
+    return [template.replace("XY", category.lower(), 1) for template in CATEGORY_PERMISSION_TEMPLATES]
+
+
 def create_role(db: "Database", permissions: Iterable[str] = (), display_name: str = "Helpers",
                 sorting_order: int = 1) -> str:
     role_id = str(uuid.uuid4())
@@ -472,6 +488,17 @@ def create_session(db: "Database", user_id: str, user_agent: str = "e2e-agent",
                "expires_at) VALUES (%s, %s, %s, %s, %s, %s)", sha256_hex(token), str(uuid.uuid4()),
                user_id, user_agent, ZERO_DB_TIME, datetime.datetime.now() + expires_in)
     return token
+
+
+def insert_api_key(db: "Database", user_id: str, key_id: str = "key-1", usage_count: int = 0,
+                   created_at: Optional[datetime.datetime] = None) -> str:
+    """An API key row named "script", never used, stored under the key's digest (created now
+    unless a time is given); returns the key."""
+    key = new_token()
+    db.execute("INSERT INTO user_api_keys (id, token, user_id, name, usage_count, created_at, "
+               "last_used) VALUES (%s, %s, %s, 'script', %s, COALESCE(%s, NOW(3)), %s)",
+               key_id, sha256_hex(key), user_id, usage_count, created_at, ZERO_DB_TIME)
+    return key
 
 
 def id_for_deletion(db: "Database", token: str) -> str:
@@ -532,6 +559,7 @@ class Dashboard:
     """One dashboard page: a WebSocket connection to /ws. Messages are {"Cmd": ..., "Body": ...}."""
 
     ws: websocket.WebSocket
+    token: Optional[str] = None  # the session's, as given to /ws
     user_id: str = ""
     init: Optional[dict] = None
     seen: list = field(default_factory=list)  # every message read, for failure reports
@@ -544,7 +572,7 @@ class Dashboard:
             options["sockopt"] = ((socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf),)
         # JSON parsing checks the text; the library's own check is slow on large frames.
         return cls(websocket.create_connection(server.ws_url(token), timeout=WS_TIMEOUT,
-                                               skip_utf8_validation=True, **options))
+                                               skip_utf8_validation=True, **options), token)
 
     @classmethod
     def open(cls, server: Server, token: str) -> "Dashboard":
@@ -669,6 +697,37 @@ def ws_handshake_status(server: Server, auth: Optional[str]) -> tuple[int, str]:
     body = response.raw.read(256, decode_content=False).decode(errors="replace") if status != 101 else ""
     response.close()
     return status, body
+
+
+def user_dashboard(server: Server, db: "Database", username: str, role_id: Optional[str] = None,
+                   **user_fields) -> Dashboard:
+    """The dashboard of a new user (of the master role unless another is given) on a new session."""
+    role_id = master_role_id(db) if role_id is None else role_id
+    return Dashboard.open(server, create_session(db, create_user(db, username, role_id, **user_fields)))
+
+
+# Field order of the records that dashboards receive.
+ROLE_KEYS = ["Id", "Master", "DisplayName", "Description", "SortingOrder", "UpdatedAt", "CreatedAt"]
+API_KEY_KEYS = ["Id", "Token", "UserId", "Name", "UsageCount", "CreatedAt", "LastUsed"]
+SCANNER_KEYS = ["Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed", "RegisteredAt"]
+
+PRESENCE = (Sent.UPDATE_CONNECTED_USERS, Sent.UPDATE_USER_SESSIONS)
+# The answer to a command that the sender's role does not permit.
+NO_PERMISSIONS = {"Cmd": Sent.ERROR_NO_PERMISSIONS, "Body": None}
+
+
+def received(boards: dict[str, Dashboard], sender: str = "master") -> dict[str, list[dict]]:
+    """What each dashboard got since the last call, presence left out. The marker goes out on the
+    connection that sent the last command, so the hub has handled that command before it."""
+    others = [name for name in boards if name != sender]
+    lists = boards[sender].sync(*(boards[name] for name in others))
+    return {name: [m for m in messages if m["Cmd"] not in PRESENCE]
+            for name, messages in zip([sender, *others], lists)}
+
+
+def session_statuses(sessions: list[dict]) -> dict[str, int]:
+    """IdForDeletion -> ConnectionStatus of a session list (Sent.UPDATE_USER_SESSIONS)."""
+    return {entry["IdForDeletion"]: entry["ConnectionStatus"] for entry in sessions}
 
 
 # ---- administration round: activity log data, scanners ----------------------------------------
