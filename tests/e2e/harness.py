@@ -518,10 +518,15 @@ def login_token(server: Server, username: str, password: str, user_agent: str = 
     return response.json()["Session"]
 
 
-def system_log(folder: Path) -> list[dict]:
-    """Today's system log entries of a working folder (default log folder)."""
-    path = folder / "logs" / "system" / log_file_name()
+def todays_log(folder: Path, log: str) -> list[dict]:
+    """Today's entries of one activity log ("system", "grouptasks") of a working folder (default
+    log folders)."""
+    path = folder / "logs" / log / log_file_name()
     return [json.loads(line) for line in read_log_lines(path)] if path.exists() else []
+
+
+def system_log(folder: Path) -> list[dict]:
+    return todays_log(folder, "system")
 
 
 def log_user_ids(entries: list[dict], entry_id: int) -> list[str]:
@@ -800,9 +805,7 @@ def task_definition(script: str, on_finish: str = "", parameters: Iterable[str] 
 
 
 def grouptasks_log(folder: Path) -> list[dict]:
-    """Today's group-tasks log entries of a working folder (default log folder)."""
-    path = folder / "logs" / "grouptasks" / log_file_name()
-    return [json.loads(line) for line in read_log_lines(path)] if path.exists() else []
+    return todays_log(folder, "grouptasks")
 
 
 def group_task_log(folder: Path, group_task_id: str) -> list[tuple[int, dict[str, str]]]:
