@@ -1,5 +1,6 @@
-"""Fixtures: a private MariaDB for the session, a fresh database and working folder per test, and
-the `server` launcher that starts build/stepdeck in that folder."""
+"""Fixtures: a private MariaDB for the session, a fresh database and working folder per test, the
+`server` launcher that starts build/stepdeck in that folder, and what many tests start from: the
+group definitions folder and an administrator's dashboard."""
 from __future__ import annotations
 
 import os
@@ -9,7 +10,8 @@ from pathlib import Path
 import pymysql
 import pytest
 
-from harness import BINARY, Database, DbSettings, Launcher, db_settings_from, default_settings, private_mariadb
+from harness import (BINARY, Database, DbSettings, Launcher, db_settings_from, default_settings,
+                     private_mariadb, user_dashboard)
 
 
 @pytest.fixture(scope="session")
@@ -73,3 +75,19 @@ def server(workdir, tmp_path, mariadb, database_name):
 def running(server):
     """A started server on the test's database."""
     return server.start()
+
+
+@pytest.fixture
+def groups(workdir) -> Path:
+    """The server's group definitions folder, empty; a module's own `groups` fixture may build on
+    it."""
+    folder = workdir / "groupTasks" / "groups"
+    folder.mkdir(parents=True)
+    return folder
+
+
+@pytest.fixture
+def admin(running, db):
+    """The dashboard of "chief" (chief@example.test), a user of the master role: every permission.
+    Its token is the session's, for more tabs of it."""
+    return user_dashboard(running, db, "chief", email="chief@example.test")

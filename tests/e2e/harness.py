@@ -28,6 +28,8 @@ import pymysql
 import requests
 import websocket
 
+from commands import Received, Sent
+
 ROOT = Path(__file__).resolve().parents[2]
 BINARY = Path(os.environ.get("STEPDECK_BINARY", ROOT / "build" / "stepdeck"))
 DEV_DB = ROOT / "scripts" / "dev-db"
@@ -91,18 +93,21 @@ def private_mariadb():
 
 
 def free_port() -> int:
+    """A port nobody listened on a moment ago: for settings that must name one (a server is
+    started with PORT=0 and says which port it took)."""
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
 
 
 def default_settings(db: DbSettings, database: str) -> dict[str, str]:
-    """The template's folders and catalogues, the test's database, JSON console lines (each
-    start adds a free PORT)."""
+    """The template's folders and catalogues, the test's database, JSON console lines, and a port
+    the server chooses."""
     return {
         "DEBUG": "false",
         "COLORIZED_OUTPUT": "false",
         "HOST": "127.0.0.1",
+        "PORT": "0",
         "FOLDER_GROUPTASKS_GROUPS": "./groupTasks/groups/",
         "FOLDER_GROUPTASKS_RUNNINGTASKS": "./groupTasks/runningTasks/",
         "FOLDER_LOGS_GROUPTASKS": "./logs/grouptasks/",
@@ -123,17 +128,41 @@ def write_env_file(folder: Path, settings: dict[str, str]) -> None:
     (folder / ".env").write_text(text)
 
 
+def _json_line(line: str) -> Optional[dict]:
+    try:
+        value = json.loads(line)
+    except ValueError:
+        return None
+    return value if isinstance(value, dict) else None
+
+
 def parse_console(text: str) -> list[dict]:
     """The JSON console lines (COLORIZED_OUTPUT=false) of a stderr text; other lines are skipped."""
-    lines = []
-    for line in text.splitlines():
-        try:
-            value = json.loads(line)
-        except ValueError:
-            continue
-        if isinstance(value, dict):
-            lines.append(value)
-    return lines
+    return [value for value in map(_json_line, text.splitlines()) if value is not None]
+
+
+ANSI_ESCAPE = re.compile(r"\x1b\[[0-9;]*m")
+COLOURED_INFO_LINE = re.compile(r"\d\d:\d\d:\d\d INF (?P<message>.*)")  # COLORIZED_OUTPUT=true
+LISTENING = re.compile(r"Listening on (?P<host>.+):(?P<port>\d+)")
+
+
+def _info_message(line: str) -> Optional[str]:
+    """The message of an info line in either console form; None for any other line."""
+    value = _json_line(line)
+    if value is not None:
+        return value.get("message") if value.get("level") == "info" else None
+    coloured = COLOURED_INFO_LINE.fullmatch(ANSI_ESCAPE.sub("", line))
+    return coloured["message"] if coloured else None
+
+
+def listening_port(text: str) -> Optional[int]:
+    """The port of the info line "Listening on HOST:PORT" in a stderr text; None until the server
+    has written it. Only complete lines count: one still being written may end inside the port."""
+    for line in text.split("\n")[:-1]:
+        listening = LISTENING.fullmatch(_info_message(line) or "")
+        if listening:
+            return int(listening["port"])
+    return None
 
 
 class Output:
@@ -164,6 +193,8 @@ class Exited(Output):
 
 
 class Server(Output):
+    """A started server; port is the one it listens on (0 until then)."""
+
     def __init__(self, process: subprocess.Popen, port: int, folder: Path,
                  stdout_path: Path, stderr_path: Path):
         self.process = process
@@ -222,8 +253,7 @@ class Launcher:
 
     def _spawn(self, settings: Optional[dict], environment: Optional[dict], write_env: bool,
                umask: int):
-        # A fresh port for every start, so a second start never waits for the first one's port.
-        merged = {**self.settings, "PORT": str(free_port())}
+        merged = dict(self.settings)
         for key, value in (settings or {}).items():
             if value is None:
                 merged.pop(key, None)
@@ -242,27 +272,32 @@ class Launcher:
             process = subprocess.Popen([str(BINARY)], cwd=self.folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
                                        umask=umask)
-        return process, stdout_path, stderr_path, int(env.get("PORT") or merged.get("PORT", 0))
+        # The environment wins over the .env file; 0 lets the server choose.
+        return process, stdout_path, stderr_path, int(env.get("PORT") or merged.get("PORT") or 0)
 
     def start(self, settings: Optional[dict] = None, environment: Optional[dict] = None,
               umask: int = 0o022) -> Server:
-        """Starts the server and returns once it accepts connections.
+        """Starts the server and returns once it listens, on the port its console line names (a
+        start that names a port must listen on that one).
 
         settings: changes to the default .env (a value None leaves the key out);
         environment: variables for the process (a value None leaves one out; the master account
         password is given by default)."""
-        process, stdout_path, stderr_path, port = self._spawn(settings, environment, True, umask)
-        server = Server(process, port, self.folder, stdout_path, stderr_path)
+        process, stdout_path, stderr_path, named_port = self._spawn(settings, environment, True, umask)
+        server = Server(process, 0, self.folder, stdout_path, stderr_path)
         self._servers.append(server)
 
-        def ready() -> bool:
+        def listening() -> bool:
             if process.poll() is not None:
                 raise AssertionError(
                     f"server exited with status {process.returncode} during start-up\n"
                     f"stdout:\n{server.stdout()}\nstderr:\n{server.stderr()}")
-            return accepts_connections(port)
+            server.port = listening_port(server.stderr()) or 0
+            return server.port != 0
 
-        wait_until(ready, START_TIMEOUT, "the server to listen")
+        wait_until(listening, START_TIMEOUT, "the server to listen")
+        if named_port:
+            assert server.port == named_port, f"listening on {server.port}, not on PORT={named_port}"
         return server
 
     def run(self, settings: Optional[dict] = None, environment: Optional[dict] = None,
@@ -405,6 +440,22 @@ def master_role_id(db: "Database") -> str:
     return db.rows("SELECT id FROM roles WHERE master = 1")[0][0]
 
 
+def admin_user_id(db: "Database") -> str:
+    """The id of the default account that the first start creates."""
+    return db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
+
+
+# Per-category permissions: "XY" stands for the category name in lower case.
+CATEGORY_PERMISSION_TEMPLATES = ["group_tasks.overview.XY.new_task",
+                                 "group_tasks.overview.XY.reload_group_config",
+                                 "group_tasks.overview.XY.install_python_packages",
+                                 "group_tasks.overview.XY.view"]
+
+
+def category_permissions(category: str) -> list[str]:
+    return [template.replace("XY", category.lower(), 1) for template in CATEGORY_PERMISSION_TEMPLATES]
+
+
 def create_role(db: "Database", permissions: Iterable[str] = (), display_name: str = "Helpers",
                 sorting_order: int = 1) -> str:
     role_id = str(uuid.uuid4())
@@ -439,6 +490,17 @@ def create_session(db: "Database", user_id: str, user_agent: str = "e2e-agent",
     return token
 
 
+def insert_api_key(db: "Database", user_id: str, key_id: str = "key-1", usage_count: int = 0,
+                   created_at: Optional[datetime.datetime] = None) -> str:
+    """An API key row named "script", never used, stored under the key's digest (created now
+    unless a time is given); returns the key."""
+    key = new_token()
+    db.execute("INSERT INTO user_api_keys (id, token, user_id, name, usage_count, created_at, "
+               "last_used) VALUES (%s, %s, %s, 'script', %s, COALESCE(%s, NOW(3)), %s)",
+               key_id, sha256_hex(key), user_id, usage_count, created_at, ZERO_DB_TIME)
+    return key
+
+
 def id_for_deletion(db: "Database", token: str) -> str:
     return db.rows("SELECT id_for_deletion FROM user_sessions WHERE id = %s", sha256_hex(token))[0][0]
 
@@ -456,10 +518,15 @@ def login_token(server: Server, username: str, password: str, user_agent: str = 
     return response.json()["Session"]
 
 
-def system_log(folder: Path) -> list[dict]:
-    """Today's system log entries of a working folder (default log folder)."""
-    path = folder / "logs" / "system" / log_file_name()
+def todays_log(folder: Path, log: str) -> list[dict]:
+    """Today's entries of one activity log ("system", "grouptasks") of a working folder (default
+    log folders)."""
+    path = folder / "logs" / log / log_file_name()
     return [json.loads(line) for line in read_log_lines(path)] if path.exists() else []
+
+
+def system_log(folder: Path) -> list[dict]:
+    return todays_log(folder, "system")
 
 
 def log_user_ids(entries: list[dict], entry_id: int) -> list[str]:
@@ -488,8 +555,8 @@ def _is_barrier(message: dict) -> bool:
     if not isinstance(body, dict):
         return False
     remember = body.get("rememberId", body.get("RememberId"))
-    return message.get("Cmd") in (16, 17) and isinstance(remember, str) and \
-        remember.startswith(BARRIER_PREFIX)
+    return message.get("Cmd") in (Sent.TASK_LOCKED, Sent.TASK_UNLOCKED) and \
+        isinstance(remember, str) and remember.startswith(BARRIER_PREFIX)
 
 
 @dataclass
@@ -497,6 +564,7 @@ class Dashboard:
     """One dashboard page: a WebSocket connection to /ws. Messages are {"Cmd": ..., "Body": ...}."""
 
     ws: websocket.WebSocket
+    token: Optional[str] = None  # the session's, as given to /ws
     user_id: str = ""
     init: Optional[dict] = None
     seen: list = field(default_factory=list)  # every message read, for failure reports
@@ -509,14 +577,14 @@ class Dashboard:
             options["sockopt"] = ((socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf),)
         # JSON parsing checks the text; the library's own check is slow on large frames.
         return cls(websocket.create_connection(server.ws_url(token), timeout=WS_TIMEOUT,
-                                               skip_utf8_validation=True, **options))
+                                               skip_utf8_validation=True, **options), token)
 
     @classmethod
     def open(cls, server: Server, token: str) -> "Dashboard":
-        """Opens the connection and reads its initial state (command 1)."""
+        """Opens the connection and reads its initial state."""
         dashboard = cls.connect(server, token)
         first = dashboard.next()
-        assert first["Cmd"] == 1, first
+        assert first["Cmd"] == Sent.INIT_USER_SOCKET_CONNECTION, first
         dashboard.init = first["Body"]
         dashboard.user_id = first["Body"]["User"]["Id"]
         return dashboard
@@ -592,24 +660,24 @@ class Dashboard:
 
     def lock_body(self, group_task_id: str, step=1, remember_id: str = "", parameter: str = "p",
                   value=None, locked_by: Optional[str] = None) -> dict:
-        """The body of command 5 (step input and lock)."""
+        """The body of a step input and lock (Received.TASK_LOCKING)."""
         return {"lockedByUserId": self.user_id if locked_by is None else locked_by,
                 "groupTaskId": group_task_id, "step": step, "rememberId": remember_id,
                 "parameterName": parameter, "value": value}
 
     def sync(self, *others: "Dashboard") -> list[list[dict]]:
-        """Sends a marker message (command 5, broadcast back as command 16) and reads this and the
-        other dashboards up to it. The hub handles events in order, so what each returned list
-        holds is everything sent to that dashboard before the marker; no waiting involved.
-        Markers and their later unlock messages (command 17) are left out of every read."""
+        """Sends a marker message (a step lock, broadcast back as Sent.TASK_LOCKED) and reads this
+        and the other dashboards up to it. The hub handles events in order, so what each returned
+        list holds is everything sent to that dashboard before the marker; no waiting involved.
+        Markers and their later unlock messages are left out of every read."""
         remember = BARRIER_PREFIX + uuid.uuid4().hex
-        self.send(5, self.lock_body(BARRIER_PREFIX + "task", remember_id=remember))
+        self.send(Received.TASK_LOCKING, self.lock_body(BARRIER_PREFIX + "task", remember_id=remember))
         received = []
         for dashboard in (self, *others):
             messages = []
             while True:
                 message = dashboard.next(include_barriers=True)
-                if message["Cmd"] == 16 and message["Body"].get("rememberId") == remember:
+                if message["Cmd"] == Sent.TASK_LOCKED and message["Body"].get("rememberId") == remember:
                     break
                 if not _is_barrier(message):
                     messages.append(message)
@@ -634,6 +702,37 @@ def ws_handshake_status(server: Server, auth: Optional[str]) -> tuple[int, str]:
     body = response.raw.read(256, decode_content=False).decode(errors="replace") if status != 101 else ""
     response.close()
     return status, body
+
+
+def user_dashboard(server: Server, db: "Database", username: str, role_id: Optional[str] = None,
+                   **user_fields) -> Dashboard:
+    """The dashboard of a new user (of the master role unless another is given) on a new session."""
+    role_id = master_role_id(db) if role_id is None else role_id
+    return Dashboard.open(server, create_session(db, create_user(db, username, role_id, **user_fields)))
+
+
+# Field order of the records that dashboards receive.
+ROLE_KEYS = ["Id", "Master", "DisplayName", "Description", "SortingOrder", "UpdatedAt", "CreatedAt"]
+API_KEY_KEYS = ["Id", "Token", "UserId", "Name", "UsageCount", "CreatedAt", "LastUsed"]
+SCANNER_KEYS = ["Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed", "RegisteredAt"]
+
+PRESENCE = (Sent.UPDATE_CONNECTED_USERS, Sent.UPDATE_USER_SESSIONS)
+# The answer to a command that the sender's role does not permit.
+NO_PERMISSIONS = {"Cmd": Sent.ERROR_NO_PERMISSIONS, "Body": None}
+
+
+def received(boards: dict[str, Dashboard], sender: str = "master") -> dict[str, list[dict]]:
+    """What each dashboard got since the last call, presence left out. The marker goes out on the
+    connection that sent the last command, so the hub has handled that command before it."""
+    others = [name for name in boards if name != sender]
+    lists = boards[sender].sync(*(boards[name] for name in others))
+    return {name: [m for m in messages if m["Cmd"] not in PRESENCE]
+            for name, messages in zip([sender, *others], lists)}
+
+
+def session_statuses(sessions: list[dict]) -> dict[str, int]:
+    """IdForDeletion -> ConnectionStatus of a session list (Sent.UPDATE_USER_SESSIONS)."""
+    return {entry["IdForDeletion"]: entry["ConnectionStatus"] for entry in sessions}
 
 
 # ---- administration round: activity log data, scanners ----------------------------------------
@@ -675,7 +774,8 @@ def cmds(messages: list[dict], cmd: int) -> list:
 
 # ---- group tasks round: definitions with scripts, the group-tasks log, run messages -------------
 
-GROUP_TASK_CMDS = (3, 4, 5, 6)  # new group task, new step, step updated, group task updated
+GROUP_TASK_CMDS = (Sent.NEW_GROUP_TASK_STARTED, Sent.NEW_GROUP_TASK_STEP, Sent.UPDATE_GROUP_TASK_STEP,
+                   Sent.UPDATE_GROUP_TASK)
 
 
 def write_task_group(groups_folder: Path, folder_name: str, category: str, tasks: list,
@@ -705,9 +805,7 @@ def task_definition(script: str, on_finish: str = "", parameters: Iterable[str] 
 
 
 def grouptasks_log(folder: Path) -> list[dict]:
-    """Today's group-tasks log entries of a working folder (default log folder)."""
-    path = folder / "logs" / "grouptasks" / log_file_name()
-    return [json.loads(line) for line in read_log_lines(path)] if path.exists() else []
+    return todays_log(folder, "grouptasks")
 
 
 def group_task_log(folder: Path, group_task_id: str) -> list[tuple[int, dict[str, str]]]:

@@ -1,24 +1,24 @@
-"""API keys (commands 19 and 20): the plain token reaches its owner's dashboards once, the row
-holds its digest, and deletion touches only the owner's own keys."""
-from harness import (RFC3339, SESSION_TOKEN, UUID4, ZERO_TIME, Dashboard, create_session, create_user,
-                     log_data, master_role_id, sha256_hex, system_log)
-
-API_KEY_KEYS = ["Id", "Token", "UserId", "Name", "UsageCount", "CreatedAt", "LastUsed"]
+"""API keys (creation and deletion from the dashboard): the plain token reaches its owner's
+dashboards once, the row holds its digest, and deletion touches only the owner's own keys."""
+from commands import Received, Sent
+from harness import (API_KEY_KEYS, RFC3339, SESSION_TOKEN, UUID4, ZERO_TIME, Dashboard, cmds,
+                     create_session, create_user, log_data, master_role_id, sha256_hex, system_log,
+                     user_dashboard)
 
 
 def test_key_created_on_one_tab_reaches_the_owners_tabs_only(running, db, workdir):
     owner = create_user(db, "owner", master_role_id(db))
     tab, other_session = (Dashboard.open(running, create_session(db, owner)) for _ in range(2))
-    stranger = Dashboard.open(running, create_session(db, create_user(db, "stranger", master_role_id(db))))
+    stranger = user_dashboard(running, db, "stranger")
     tab.sync(other_session, stranger)
 
-    tab.send(19, {"Name": "script"})
-    tab.send(19, {"Name": "script"})
-    tab.send(19, {"Name": ""})
+    tab.send(Received.CREATE_NEW_USER_API_KEY, {"Name": "script"})
+    tab.send(Received.CREATE_NEW_USER_API_KEY, {"Name": "script"})
+    tab.send(Received.CREATE_NEW_USER_API_KEY, {"Name": ""})
 
     mine, other_tab, theirs = tab.sync(other_session, stranger)
     assert mine == other_tab and theirs == []
-    assert [m["Cmd"] for m in mine] == [30, 30, 30]
+    assert [m["Cmd"] for m in mine] == [Sent.NEW_USER_API_KEY_CREATED] * 3
     keys = [m["Body"] for m in mine]
     for key, name in zip(keys, ("script", "script", "")):
         assert list(key) == API_KEY_KEYS
@@ -39,17 +39,19 @@ def test_key_created_on_one_tab_reaches_the_owners_tabs_only(running, db, workdi
 def test_deletion_touches_only_the_owners_own_keys(running, db, workdir):
     owner = create_user(db, "owner", master_role_id(db))
     tab, other_session = (Dashboard.open(running, create_session(db, owner)) for _ in range(2))
-    stranger = Dashboard.open(running, create_session(db, create_user(db, "stranger", master_role_id(db))))
-    stranger.send(19, {"Name": "theirs"})
-    [their_key] = [m["Body"] for m in stranger.sync()[0] if m["Cmd"] == 30]
-    tab.send(19, {"Name": "mine"})
-    [my_key] = [m["Body"] for m in tab.sync(other_session, stranger)[0] if m["Cmd"] == 30]
+    stranger = user_dashboard(running, db, "stranger")
+    stranger.send(Received.CREATE_NEW_USER_API_KEY, {"Name": "theirs"})
+    [their_key] = cmds(stranger.sync()[0], Sent.NEW_USER_API_KEY_CREATED)
+    tab.send(Received.CREATE_NEW_USER_API_KEY, {"Name": "mine"})
+    [my_key] = cmds(tab.sync(other_session, stranger)[0], Sent.NEW_USER_API_KEY_CREATED)
 
-    tab.send(20, {"Id": my_key["Id"]})
-    assert tab.sync(other_session, stranger) == [[{"Cmd": 31, "Body": my_key["Id"]}]] * 2 + [[]]
+    tab.send(Received.DELETE_USER_API_KEY, {"Id": my_key["Id"]})
+    deleted = {"Cmd": Sent.DELETED_USER_API_KEY, "Body": my_key["Id"]}
+    assert tab.sync(other_session, stranger) == [[deleted]] * 2 + [[]]
     # Another user's key: nothing is deleted, the owner's dashboards are told all the same.
-    tab.send(20, {"Id": their_key["Id"]})
-    assert tab.sync(other_session, stranger) == [[{"Cmd": 31, "Body": their_key["Id"]}]] * 2 + [[]]
+    tab.send(Received.DELETE_USER_API_KEY, {"Id": their_key["Id"]})
+    deleted = {"Cmd": Sent.DELETED_USER_API_KEY, "Body": their_key["Id"]}
+    assert tab.sync(other_session, stranger) == [[deleted]] * 2 + [[]]
 
     assert db.rows("SELECT id FROM user_api_keys") == [(their_key["Id"],)]
     assert log_data(system_log(workdir), 24) == [{"userId": owner}] * 2

@@ -59,6 +59,10 @@ def inventory():
     service.close()
 
 
+def start_with_inventory(server, url):
+    return server.start(settings={"INVENTORY_URL": url, "INVENTORY_TOKEN": TOKEN})
+
+
 def scanned(server, body):
     return requests.post(server.url("/v1/equipment/scanned"), json=body, timeout=30)
 
@@ -69,7 +73,7 @@ def add_equipment(db, equipment_id, part_item_id):
 
 
 def test_known_equipment_is_looked_up_with_one_token_header(server, db, inventory):
-    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    running = start_with_inventory(server, inventory.url)
     add_equipment(db, "eq-1", "77")
 
     response = scanned(running, {"id": "eq-1"})
@@ -82,7 +86,7 @@ def test_known_equipment_is_looked_up_with_one_token_header(server, db, inventor
 
 
 def test_part_item_id_stays_one_path_segment(server, db, inventory):
-    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    running = start_with_inventory(server, inventory.url)
     add_equipment(db, "eq-odd", "a b/../c")
 
     response = scanned(running, {"id": "eq-odd"})
@@ -92,7 +96,7 @@ def test_part_item_id_stays_one_path_segment(server, db, inventory):
 
 
 def test_unknown_equipment_asks_nothing(server, db, inventory):
-    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    running = start_with_inventory(server, inventory.url)
     add_equipment(db, "eq-1", "77")
 
     response = scanned(running, {"id": "eq-2"})
@@ -103,7 +107,7 @@ def test_unknown_equipment_asks_nothing(server, db, inventory):
 
 @pytest.mark.parametrize("body", [{}, {"id": ""}, {"other": "eq-1"}])
 def test_missing_id_is_refused_with_the_validation_errors(server, db, inventory, body):
-    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    running = start_with_inventory(server, inventory.url)
     add_equipment(db, "eq-1", "77")
 
     response = scanned(running, body)
@@ -115,7 +119,7 @@ def test_missing_id_is_refused_with_the_validation_errors(server, db, inventory,
 
 
 def test_part_unknown_to_the_inventory_answers_ok(server, db, inventory):
-    running = server.start(settings={"INVENTORY_URL": inventory.url, "INVENTORY_TOKEN": TOKEN})
+    running = start_with_inventory(server, inventory.url)
     add_equipment(db, "eq-1", "404")
 
     response = scanned(running, {"id": "eq-1"})
@@ -125,8 +129,7 @@ def test_part_unknown_to_the_inventory_answers_ok(server, db, inventory):
 
 
 def test_unreachable_inventory_answers_ok(server, db):
-    running = server.start(settings={"INVENTORY_URL": f"http://127.0.0.1:{free_port()}",
-                                     "INVENTORY_TOKEN": TOKEN})
+    running = start_with_inventory(server, f"http://127.0.0.1:{free_port()}")
     add_equipment(db, "eq-1", "77")
 
     response = scanned(running, {"id": "eq-1"})

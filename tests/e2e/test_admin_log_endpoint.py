@@ -6,7 +6,8 @@ import json
 import pytest
 import requests
 
-from harness import create_role, create_session, create_user, log_data, log_file_name, system_log
+from harness import (admin_user_id, create_role, create_session, create_user, log_data, log_file_name,
+                     system_log)
 
 TODAY = log_file_name()[:-len(".json")]
 
@@ -82,7 +83,7 @@ def test_reading_todays_system_log_returns_its_own_entry(server, db, workdir, la
 
 
 def test_day_without_file_and_the_group_tasks_log(running, db, workdir):
-    admin = db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
+    admin = admin_user_id(db)
     token = create_session(db, admin)
     (workdir / "logs" / "system" / "1-2-2020.json").write_text("")
 

@@ -1,11 +1,13 @@
-"""Own profile (command 6): username and e-mail changes reach every dashboard, refusals reach only
-the sender's session and change nothing, a password change signs the user out everywhere."""
+"""Own profile changes from the dashboard: username and e-mail changes reach every dashboard,
+refusals reach only the sender's session and change nothing, a password change signs the user out
+everywhere."""
 import json
 
 import pytest
 
-from harness import (Dashboard, b64, bcrypt_matches, create_session, create_user, log_data, login,
-                     master_role_id, system_log)
+from commands import CloseCode, Received, Sent
+from harness import (Dashboard, b64, bcrypt_matches, cmds, create_session, create_user, log_data, login,
+                     master_role_id, system_log, user_dashboard)
 
 PASSWORD = "old-secret"
 
@@ -18,9 +20,17 @@ def alice(running, db):
     first = create_session(db, user_id)
     tab, same_session, other_session = (Dashboard.open(running, t)
                                         for t in (first, first, create_session(db, user_id)))
-    bob = Dashboard.open(running, create_session(db, create_user(db, "bob", master_role_id(db))))
+    bob = user_dashboard(running, db, "bob")
     tab.sync(same_session, other_session, bob)
     return user_id, tab, [same_session, other_session, bob]
+
+
+def change_profile(tab, changes):
+    tab.send(Received.UPDATE_USER_PROFILE, {"changes": changes})
+
+
+def updated(body):
+    return {"Cmd": Sent.USER_PROFILE_UPDATED, "Body": body}
 
 
 def stored(db, user_id):
@@ -30,10 +40,9 @@ def stored(db, user_id):
 def test_username_and_email_change_reaches_every_dashboard(alice, db, workdir):
     user_id, tab, others = alice
 
-    tab.send(6, {"changes": {"username": "alicia", "email": "alicia@example.test", "unknown": 1}})
+    change_profile(tab, {"username": "alicia", "email": "alicia@example.test", "unknown": 1})
 
-    update = {"Cmd": 18, "Body": {"UserId": user_id,
-                                  "Changes": {"Email": "alicia@example.test", "Username": "alicia"}}}
+    update = updated({"UserId": user_id, "Changes": {"Email": "alicia@example.test", "Username": "alicia"}})
     assert tab.sync(*others) == [[update]] * 4
     assert stored(db, user_id)[:2] == ("alicia", "alicia@example.test")
     [logged] = log_data(system_log(workdir), 13)
@@ -42,16 +51,16 @@ def test_username_and_email_change_reaches_every_dashboard(alice, db, workdir):
 
     # A username of 21 bytes is ignored, a free e-mail address is still taken; one of 1 byte
     # alone gives an empty change set, sent to everyone all the same.
-    tab.send(6, {"changes": {"username": "u" * 21, "email": ""}})
-    assert tab.sync(*others) == [[{"Cmd": 18, "Body": {"UserId": user_id, "Changes": {"Email": ""}}}]] * 4
-    tab.send(6, {"changes": {"username": "u"}})
-    assert tab.sync(*others) == [[{"Cmd": 18, "Body": {"UserId": user_id, "Changes": {}}}]] * 4
+    change_profile(tab, {"username": "u" * 21, "email": ""})
+    assert tab.sync(*others) == [[updated({"UserId": user_id, "Changes": {"Email": ""}})]] * 4
+    change_profile(tab, {"username": "u"})
+    assert tab.sync(*others) == [[updated({"UserId": user_id, "Changes": {}})]] * 4
     assert stored(db, user_id)[:2] == ("alicia", "")
     assert [entry["changes"] for entry in log_data(system_log(workdir), 13)][1:] == ['{"Email":""}', "{}"]
 
     # Only unknown keys, or "oldPassword" alone: nothing is sent.
-    tab.send(6, {"changes": {"unknown": "x"}})
-    tab.send(6, {"changes": {"oldPassword": b64(PASSWORD)}})
+    change_profile(tab, {"unknown": "x"})
+    change_profile(tab, {"oldPassword": b64(PASSWORD)})
     assert tab.sync(*others) == [[]] * 4
 
 
@@ -71,9 +80,9 @@ def test_refusal_reaches_only_the_senders_session_and_changes_nothing(alice, db,
     before = stored(db, user_id)
     sessions = db.rows("SELECT COUNT(*) FROM user_sessions WHERE user_id = %s", user_id)
 
-    tab.send(6, {"changes": changes})
+    change_profile(tab, changes)
 
-    refusal = {"Cmd": 18, "Body": {"UserId": user_id, "Result": result}}
+    refusal = updated({"UserId": user_id, "Result": result})
     assert tab.sync(same_session, other_session, bob) == [[refusal], [refusal], [], []]
     assert stored(db, user_id) == before
     assert db.rows("SELECT COUNT(*) FROM user_sessions WHERE user_id = %s", user_id) == sessions
@@ -86,14 +95,14 @@ def test_refusal_reaches_only_the_senders_session_and_changes_nothing(alice, db,
 def test_password_change_signs_the_user_out_everywhere(alice, db, running, workdir):
     user_id, tab, (same_session, other_session, bob) = alice
 
-    tab.send(6, {"changes": {"username": "alicia", "oldPassword": b64(PASSWORD), "newPassword": b64("n")}})
+    change_profile(tab, {"username": "alicia", "oldPassword": b64(PASSWORD), "newPassword": b64("n")})
 
     for dashboard in (tab, same_session, other_session):
         messages, code = dashboard.until_closed()
-        assert code == 4002
-        assert [m for m in messages if m["Cmd"] == 18] == []
+        assert code == CloseCode.SESSION_CLOSED
+        assert cmds(messages, Sent.USER_PROFILE_UPDATED) == []
     # Bob's marker is handled after the command: its writes are done by then.
-    assert [m for m in bob.sync()[0] if m["Cmd"] == 18] == []
+    assert cmds(bob.sync()[0], Sent.USER_PROFILE_UPDATED) == []
     assert db.rows("SELECT COUNT(*) FROM user_sessions WHERE user_id = %s", user_id) == [(0,)]
     username, _, hashed = stored(db, user_id)
     assert username == "alicia" and bcrypt_matches("n", hashed)  # a new password of 1 byte is taken

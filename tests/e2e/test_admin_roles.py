@@ -1,32 +1,28 @@
-"""Roles administration over the hub: creating roles (command 7), their order after moves (9) and
-deletes (10), updates (8) with their Result codes and receivers, and the users of a deleted role
-losing every permission."""
+"""Roles administration over the hub: creating roles, their order after moves and deletes,
+updates with their Result codes and receivers, and the users of a deleted role losing every
+permission."""
 import json
 import re
 
 import pytest
 
-from harness import (UUID4, Dashboard, create_role, create_session, create_user,
-                     log_data, master_role_id, system_log)
+from commands import Received, Sent
+from harness import (NO_PERMISSIONS, ROLE_KEYS, UUID4, Dashboard, create_role, create_session,
+                     create_user, log_data, master_role_id, system_log, user_dashboard)
 
-ROLE_KEYS = ["Id", "Master", "DisplayName", "Description", "SortingOrder", "UpdatedAt", "CreatedAt"]
 NEW_ROLE_NAME = re.compile("New Role " + UUID4.pattern)
-
-
-@pytest.fixture
-def admin(running, db):
-    token = create_session(db, create_user(db, "chief", master_role_id(db)))
-    dashboard = Dashboard.open(running, token)
-    dashboard.token = token
-    return dashboard
 
 
 @pytest.fixture
 def watcher(running, db, admin):
     """A second user's dashboard, read up to the point where both are open."""
-    dashboard = Dashboard.open(running, create_session(db, create_user(db, "watcher", master_role_id(db))))
+    dashboard = user_dashboard(running, db, "watcher")
     admin.sync(dashboard)
     return dashboard
+
+
+def role_updated(body):
+    return {"Cmd": Sent.ADMIN_AREA_ROLE_UPDATED, "Body": body}
 
 
 def orders(db):
@@ -34,12 +30,12 @@ def orders(db):
 
 
 def create_roles(admin, watcher, count):
-    """Creates roles by command 7; returns the records that both dashboards received."""
+    """Creates roles from the dashboard; returns the records that both dashboards received."""
     created = []
     for _ in range(count):
-        admin.send(7)
+        admin.send(Received.ADMIN_AREA_CREATE_NEW_ROLE)
         mine, theirs = admin.sync(watcher)
-        assert mine == theirs and [m["Cmd"] for m in mine] == [19], mine
+        assert mine == theirs and [m["Cmd"] for m in mine] == [Sent.ADMIN_AREA_NEW_ROLE_CREATED], mine
         created.append(mine[0]["Body"])
     return created
 
@@ -64,15 +60,15 @@ def test_role_order_stays_dense_through_moves_and_deletes(running, db, admin, wa
 
     def move(role_id, direction):
         body = {"RoleId": role_id, "Direction": direction}
-        admin.send(9, body)
+        admin.send(Received.ADMIN_AREA_UPDATE_ROLE_SORTING_ORDER, body)
         return body
 
     # C moves one place towards the start, A (Direction 1.7 counts as 1) towards the end.
     body = move(c, 0)
-    assert admin.sync(watcher) == [[{"Cmd": 21, "Body": body}]] * 2
+    assert admin.sync(watcher) == [[{"Cmd": Sent.ADMIN_AREA_UPDATE_ROLE_SORTING_ORDER, "Body": body}]] * 2
     assert orders(db) == {master: 0, a: 1, c: 2, b: 3}
     body = move(a, 1.7)
-    assert admin.sync(watcher) == [[{"Cmd": 21, "Body": body}]] * 2
+    assert admin.sync(watcher) == [[{"Cmd": Sent.ADMIN_AREA_UPDATE_ROLE_SORTING_ORDER, "Body": body}]] * 2
     assert orders(db) == {master: 0, c: 1, a: 2, b: 3}
     for direction in (-1, 2):
         move(a, direction)  # both towards the start
@@ -90,14 +86,14 @@ def test_role_order_stays_dense_through_moves_and_deletes(running, db, admin, wa
 
     # Deleting the role at order 2 closes the gap; its permission rows go with it.
     db.execute("INSERT INTO role_permissions (role_id, permission_id) VALUES (%s, 'admin_area.logs')", c)
-    admin.send(10, {"RoleId": c})
-    assert admin.sync(watcher) == [[{"Cmd": 22, "Body": {"RoleId": c}}]] * 2
+    admin.send(Received.ADMIN_AREA_DELETE_ROLE, {"RoleId": c})
+    assert admin.sync(watcher) == [[{"Cmd": Sent.ADMIN_AREA_ROLE_DELETED, "Body": {"RoleId": c}}]] * 2
     assert orders(db) == {a: 0, master: 1, b: 2}
     assert db.rows("SELECT COUNT(*) FROM role_permissions WHERE role_id = %s", c) == [(0,)]
     assert log_data(system_log(workdir), 4) == [{"userId": admin.user_id, "roleId": c}]
 
     # An unknown role: nothing moves, nothing is sent or logged.
-    admin.send(10, {"RoleId": c})
+    admin.send(Received.ADMIN_AREA_DELETE_ROLE, {"RoleId": c})
     assert admin.sync(watcher) == [[], []]
     assert orders(db) == {a: 0, master: 1, b: 2}
     assert len(log_data(system_log(workdir), 4)) == 1
@@ -109,13 +105,13 @@ def test_users_of_a_deleted_role_lose_their_permissions(running, db, admin, work
     member = Dashboard.open(running, create_session(db, member_id))
     admin.sync(member)
 
-    member.send(7)
-    assert [m["Cmd"] for m in member.sync()[0]] == [19]
+    member.send(Received.ADMIN_AREA_CREATE_NEW_ROLE)
+    assert [m["Cmd"] for m in member.sync()[0]] == [Sent.ADMIN_AREA_NEW_ROLE_CREATED]
 
-    admin.send(10, {"RoleId": role})
+    admin.send(Received.ADMIN_AREA_DELETE_ROLE, {"RoleId": role})
     admin.sync(member)
-    member.send(7)
-    assert member.sync(admin) == [[{"Cmd": 25, "Body": None}], []]
+    member.send(Received.ADMIN_AREA_CREATE_NEW_ROLE)
+    assert member.sync(admin) == [[NO_PERMISSIONS], []]
     assert db.rows("SELECT role_id FROM users WHERE id = %s", member_id) == [(role,)]
 
 
@@ -130,12 +126,12 @@ def test_update_role_answers_the_sender_and_tells_the_roles_users(running, db, a
 
     changes = {"DisplayName": "Support", "Description": "", "AddedPermissions": ["scanner.use_scanners",
                "not.in.catalogue"], "RemovedPermissions": ["admin_area.logs"]}
-    admin.send(8, {"RoleId": role, "Changes": changes})
+    admin.send(Received.ADMIN_AREA_UPDATE_ROLE, {"RoleId": role, "Changes": changes})
     mine, tab, other_session_tab, theirs, members = admin.sync(same_session, other_session, watcher, member)
 
-    assert mine == tab == [{"Cmd": 20, "Body": {"RoleId": role, "Changes": changes, "Result": {}}}]
-    assert other_session_tab == theirs == [{"Cmd": 20, "Body": {"RoleId": role, "Changes": changes}}]
-    assert members == [theirs[0], {"Cmd": 24, "Body": changes}]
+    assert mine == tab == [role_updated({"RoleId": role, "Changes": changes, "Result": {}})]
+    assert other_session_tab == theirs == [role_updated({"RoleId": role, "Changes": changes})]
+    assert members == [theirs[0], {"Cmd": Sent.ROLE_PERMISSIONS_UPDATED, "Body": changes}]
     assert db.rows("SELECT display_name, description FROM roles WHERE id = %s", role) == [("Support", "")]
     assert sorted(db.rows("SELECT permission_id FROM role_permissions WHERE role_id = %s", role)) == \
         [("not.in.catalogue",), ("scanner.use_scanners",)]
@@ -144,17 +140,17 @@ def test_update_role_answers_the_sender_and_tells_the_roles_users(running, db, a
     # ignored. Either way every receiver hears of it, and the users of the role get the request.
     for name, result in (("Taken name", {"DisplayName": 1}), ("Support", {"DisplayName": 1}),
                          ("ab", {}), ("x" * 31, {})):
-        admin.send(8, {"RoleId": role, "Changes": {"DisplayName": name}})
+        admin.send(Received.ADMIN_AREA_UPDATE_ROLE, {"RoleId": role, "Changes": {"DisplayName": name}})
         mine, tab, other_session_tab, theirs, members = admin.sync(same_session, other_session, watcher,
                                                                    member)
-        assert mine == tab == [{"Cmd": 20, "Body": {"RoleId": role, "Changes": {}, "Result": result}}], name
-        assert other_session_tab == theirs == [{"Cmd": 20, "Body": {"RoleId": role, "Changes": {}}}]
-        assert members == [theirs[0], {"Cmd": 24, "Body": {"DisplayName": name}}]
+        assert mine == tab == [role_updated({"RoleId": role, "Changes": {}, "Result": result})], name
+        assert other_session_tab == theirs == [role_updated({"RoleId": role, "Changes": {}})]
+        assert members == [theirs[0], {"Cmd": Sent.ROLE_PERMISSIONS_UPDATED, "Body": {"DisplayName": name}}]
     assert db.rows("SELECT display_name FROM roles WHERE id = %s", role) == [("Support",)]
 
     # Nothing to change, or no role id: no answer at all.
-    admin.send(8, {"RoleId": role, "Changes": {"Other": 1}})
-    admin.send(8, {"Changes": {"Description": "d"}})
+    admin.send(Received.ADMIN_AREA_UPDATE_ROLE, {"RoleId": role, "Changes": {"Other": 1}})
+    admin.send(Received.ADMIN_AREA_UPDATE_ROLE, {"Changes": {"Description": "d"}})
     assert admin.sync(watcher, member) == [[], [], []]
     logged = log_data(system_log(workdir), 2)
     assert [d["changes"] for d in logged[1:]] == ["{}"] * 4
@@ -164,12 +160,14 @@ def test_update_role_answers_the_sender_and_tells_the_roles_users(running, db, a
 
 def test_role_commands_need_their_permissions(running, db, admin):
     role = create_role(db, [], "Nobody")
-    plain = Dashboard.open(running, create_session(db, create_user(db, "plain", role)))
+    plain = user_dashboard(running, db, "plain", role)
     admin.sync(plain)
     before = sorted(db.rows("SELECT id, display_name, sorting_order FROM roles"))
 
-    for cmd, body in ((7, {}), (8, {"RoleId": role, "Changes": {"Description": "x"}}),
-                      (9, {"RoleId": role, "Direction": 0}), (10, {"RoleId": role})):
+    for cmd, body in ((Received.ADMIN_AREA_CREATE_NEW_ROLE, {}),
+                      (Received.ADMIN_AREA_UPDATE_ROLE, {"RoleId": role, "Changes": {"Description": "x"}}),
+                      (Received.ADMIN_AREA_UPDATE_ROLE_SORTING_ORDER, {"RoleId": role, "Direction": 0}),
+                      (Received.ADMIN_AREA_DELETE_ROLE, {"RoleId": role})):
         plain.send(cmd, body)
-        assert plain.sync(admin) == [[{"Cmd": 25, "Body": None}], []], cmd
+        assert plain.sync(admin) == [[NO_PERMISSIONS], []], cmd
     assert sorted(db.rows("SELECT id, display_name, sorting_order FROM roles")) == before

@@ -1,22 +1,25 @@
 """Scanner devices over HTTP (registration, scan results, self-removal) and taking scanners into
-use from the dashboard (commands 15 and 16)."""
+use from the dashboard, and releasing them."""
 import pytest
 import requests
 
-from harness import (SESSION_TOKEN, UUID4, ZERO_DB_TIME, ZERO_TIME, Dashboard, cmds,
-                     create_role, create_session, create_user, log_data, master_role_id, parse_time,
-                     register_scanner, scan, sha256_hex, system_log)
-
-SCANNER_KEYS = ["Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed", "RegisteredAt"]
+from commands import Received, Sent
+from harness import (NO_PERMISSIONS, SCANNER_KEYS, SESSION_TOKEN, UUID4, ZERO_DB_TIME, ZERO_TIME,
+                     Dashboard, cmds, create_role, create_session, log_data, parse_time,
+                     register_scanner, scan, sha256_hex, system_log, user_dashboard)
 
 
 @pytest.fixture
 def dashboards(running, db):
     """Dashboards of two users who may use scanners."""
-    a, b = (Dashboard.open(running, create_session(db, create_user(db, name, master_role_id(db))))
-            for name in ("anna", "ben"))
+    a, b = (user_dashboard(running, db, name) for name in ("anna", "ben"))
     a.sync(b)
     return a, b
+
+
+def used_by(device, user_id):
+    body = {"ScannerId": device["Id"], "UsedByUserId": user_id}
+    return {"Cmd": Sent.UPDATE_SCANNER_USED_BY, "Body": body}
 
 
 def registered(server, name="Front door"):
@@ -44,7 +47,7 @@ def test_registration_answers_the_token_and_announces_the_scanner_without_it(run
     assert UUID4.fullmatch(first["Id"]) and SESSION_TOKEN.fullmatch(first["Session"])
     assert first["Id"] != second["Id"] and first["Session"] != second["Session"]
     announced_a, announced_b = a.sync(b)
-    assert announced_a == announced_b and [m["Cmd"] for m in announced_a] == [11, 11]
+    assert announced_a == announced_b and [m["Cmd"] for m in announced_a] == [Sent.NEW_SCANNER] * 2
     record = announced_a[0]["Body"]
     assert list(record) == SCANNER_KEYS
     assert {k: record[k] for k in ("Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed")} == \
@@ -68,20 +71,21 @@ def test_scan_result_reaches_only_the_scanners_user(running, db, dashboards, wor
     assert (scan(running, device["Session"], "free-1").status_code, scan(running, device["Session"], "").status_code) \
         == (200, 400)
     for messages in a.sync(b, a_other_tab):
-        assert cmds(messages, 14) == [] and len(cmds(messages, 15)) == 1
+        assert cmds(messages, Sent.SCAN_RESULT) == []
+        assert len(cmds(messages, Sent.UPDATE_SCANNER_LAST_USED)) == 1
     [(last_used,)] = db.rows("SELECT last_used FROM scanners")
     assert str(last_used) != ZERO_DB_TIME
 
-    a.send(15, {"ScannerId": device["Id"]})
+    a.send(Received.SCANNERS_USE_SCANNERS, {"ScannerId": device["Id"]})
     a.sync(b, a_other_tab)
     response = scan(running, device["Session"], "code-42")
     assert (response.status_code, response.text) == (200, "OK")
 
     mine, theirs, my_other_tab = a.sync(b, a_other_tab)
-    assert cmds(mine, 14) == cmds(my_other_tab, 14) == ["code-42"]
-    assert cmds(theirs, 14) == []
+    assert cmds(mine, Sent.SCAN_RESULT) == cmds(my_other_tab, Sent.SCAN_RESULT) == ["code-42"]
+    assert cmds(theirs, Sent.SCAN_RESULT) == []
     for messages in (mine, theirs, my_other_tab):
-        [last] = cmds(messages, 15)
+        [last] = cmds(messages, Sent.UPDATE_SCANNER_LAST_USED)
         assert list(last) == ["ScannerId", "LastUsed"] and last["ScannerId"] == device["Id"]
     assert [d["scanResult"] for d in log_data(system_log(workdir), 15)] == ["free-1", "code-42"]
 
@@ -95,7 +99,7 @@ def test_scanner_removes_itself_and_its_token_then_answers_401(running, db, dash
                                timeout=30)
 
     assert (response.status_code, response.text) == (200, "OK")
-    assert a.sync(b) == [[{"Cmd": 12, "Body": {"Id": device["Id"]}}]] * 2
+    assert a.sync(b) == [[{"Cmd": Sent.DELETE_SCANNER, "Body": {"Id": device["Id"]}}]] * 2
     assert db.rows("SELECT id FROM scanners") == [(other["Id"],)]
     assert log_data(system_log(workdir), 16) == [{"scannerId": device["Id"]}]
     assert scan(running, device["Session"], "late").status_code == 401
@@ -112,21 +116,20 @@ def test_taking_over_and_releasing_a_scanner(running, db, dashboards, workdir):
 
     # Each take-over is awaited on its own connection: two dashboards' commands have no order.
     for taker, other in ((a, b), (b, a)):
-        taker.send(15, {"ScannerId": device["Id"]})
-        assert taker.sync(other) == [
-            [{"Cmd": 13, "Body": {"ScannerId": device["Id"], "UsedByUserId": taker.user_id}}]] * 2
+        taker.send(Received.SCANNERS_USE_SCANNERS, {"ScannerId": device["Id"]})
+        assert taker.sync(other) == [[used_by(device, taker.user_id)]] * 2
     assert db.rows("SELECT used_by_user_id FROM scanners") == [(b.user_id,)]
     scan(running, device["Session"], "for-ben")
     mine, theirs = a.sync(b)
-    assert (cmds(mine, 14), cmds(theirs, 14)) == ([], ["for-ben"])
+    assert (cmds(mine, Sent.SCAN_RESULT), cmds(theirs, Sent.SCAN_RESULT)) == ([], ["for-ben"])
 
     # Anyone with the permission may release it, twice too.
     for _ in range(2):
-        a.send(16, {"ScannerId": device["Id"]})
-        assert a.sync(b) == [[{"Cmd": 13, "Body": {"ScannerId": device["Id"], "UsedByUserId": ""}}]] * 2
+        a.send(Received.SCANNERS_DISCONNECT_SCANNER, {"ScannerId": device["Id"]})
+        assert a.sync(b) == [[used_by(device, "")]] * 2
     assert db.rows("SELECT used_by_user_id FROM scanners") == [("",)]
     scan(running, device["Session"], "for-nobody")
-    assert [cmds(messages, 14) for messages in a.sync(b)] == [[], []]
+    assert [cmds(messages, Sent.SCAN_RESULT) for messages in a.sync(b)] == [[], []]
     entries = system_log(workdir)
     assert log_data(entries, 10) == [{"scannerId": device["Id"], "userId": u} for u in (a.user_id, b.user_id)]
     assert log_data(entries, 11) == [{"scannerId": device["Id"]}] * 2
@@ -135,12 +138,12 @@ def test_taking_over_and_releasing_a_scanner(running, db, dashboards, workdir):
 def test_scanner_use_needs_its_permission(running, db, dashboards):
     a, _ = dashboards
     device = registered(running)
-    plain = Dashboard.open(running, create_session(db, create_user(db, "plain", create_role(db, []))))
+    plain = user_dashboard(running, db, "plain", create_role(db, []))
     a.sync(plain)
-    a.send(15, {"ScannerId": device["Id"]})
+    a.send(Received.SCANNERS_USE_SCANNERS, {"ScannerId": device["Id"]})
     a.sync(plain)
 
-    for cmd in (15, 16):
+    for cmd in (Received.SCANNERS_USE_SCANNERS, Received.SCANNERS_DISCONNECT_SCANNER):
         plain.send(cmd, {"ScannerId": device["Id"]})
-        assert plain.sync(a) == [[{"Cmd": 25, "Body": None}], []]
+        assert plain.sync(a) == [[NO_PERMISSIONS], []]
     assert db.rows("SELECT used_by_user_id FROM scanners") == [(a.user_id,)]

@@ -1,19 +1,12 @@
-"""User administration over the hub: creating users (command 12) with its Result codes, deleting
-(13) and deactivating (14) users, which closes their connections, and role changes (11) with the
-two forms of command 23."""
+"""User administration over the hub: creating users with its Result codes, deleting and
+deactivating users, which closes their connections, and role changes with the two forms of their
+announcement."""
 import pytest
 
-from harness import (UUID4, Dashboard, b64, bcrypt_matches, cmds, create_role, create_session,
-                     create_user, insert_scanner, log_data, login, login_token, master_role_id,
-                     system_log)
-
-
-@pytest.fixture
-def admin(running, db):
-    token = create_session(db, create_user(db, "chief", master_role_id(db), email="chief@example.test"))
-    dashboard = Dashboard.open(running, token)
-    dashboard.token = token
-    return dashboard
+from commands import CloseCode, Received, Sent
+from harness import (NO_PERMISSIONS, UUID4, Dashboard, b64, bcrypt_matches, cmds, create_role,
+                     create_session, create_user, insert_scanner, log_data, login, login_token,
+                     master_role_id, system_log, user_dashboard)
 
 
 @pytest.fixture
@@ -21,7 +14,7 @@ def watchers(running, db, admin):
     """A tab of the admin's own session, a tab of another admin session, another user's dashboard."""
     same_session = Dashboard.open(running, admin.token)
     other_session = Dashboard.open(running, create_session(db, admin.user_id))
-    other_user = Dashboard.open(running, create_session(db, create_user(db, "watcher", master_role_id(db))))
+    other_user = user_dashboard(running, db, "watcher")
     admin.sync(same_session, other_session, other_user)
     return same_session, other_session, other_user
 
@@ -33,12 +26,12 @@ def user_count(db):
 def test_created_user_is_announced_to_everyone_and_can_log_in(running, db, admin, watchers, workdir):
     role = create_role(db, [], "Staff")
 
-    admin.send(12, {"Username": "newbie", "Email": "newbie@example.test", "Password": b64("pass-word"),
-                    "RoleId": role})
+    admin.send(Received.ALL_USERS_CREATE_NEW_USER, {"Username": "newbie", "Email": "newbie@example.test",
+                                                    "Password": b64("pass-word"), "RoleId": role})
 
     received = admin.sync(*watchers)
     body = received[0][0]["Body"]
-    assert received == [[{"Cmd": 26, "Body": body}]] * 4
+    assert received == [[{"Cmd": Sent.ALL_USERS_NEW_USER_CREATED, "Body": body}]] * 4
     assert list(body) == ["Id", "Username", "RoleId", "ConnectionStatus", "Deactivated"]
     assert UUID4.fullmatch(body["Id"])
     assert body == {**body, "Username": "newbie", "RoleId": role, "ConnectionStatus": 0, "Deactivated": False}
@@ -61,10 +54,10 @@ def test_taken_username_or_email_is_refused_to_the_senders_session(running, db, 
                                                                    username, email, result):
     before = user_count(db)
 
-    admin.send(12, {"Username": username, "Email": email, "Password": b64("pass-word"),
-                    "RoleId": master_role_id(db)})
+    admin.send(Received.ALL_USERS_CREATE_NEW_USER, {"Username": username, "Email": email,
+                                                    "Password": b64("pass-word"), "RoleId": master_role_id(db)})
 
-    refusal = {"Cmd": 26, "Body": {"Result": result}}
+    refusal = {"Cmd": Sent.ALL_USERS_NEW_USER_CREATED, "Body": {"Result": result}}
     assert admin.sync(*watchers) == [[refusal], [refusal], [], []]
     assert user_count(db) == before
     assert log_data(system_log(workdir), 6) == []
@@ -81,7 +74,8 @@ def test_invalid_user_creation_is_only_logged(running, db, admin, watchers, chan
     body = {"Username": "fresh", "Email": "fresh@example.test", "Password": b64("pass-word"),
             "RoleId": master_role_id(db), **change}
 
-    admin.send(12, {key: value for key, value in body.items() if value is not None})
+    admin.send(Received.ALL_USERS_CREATE_NEW_USER,
+               {key: value for key, value in body.items() if value is not None})
 
     assert admin.sync(*watchers) == [[]] * 4
     assert user_count(db) == before
@@ -89,8 +83,9 @@ def test_invalid_user_creation_is_only_logged(running, db, admin, watchers, chan
 
 
 def test_username_of_two_bytes_is_accepted(running, db, admin):
-    admin.send(12, {"Username": "ab", "Email": "", "Password": b64("x"), "RoleId": master_role_id(db)})
-    [body] = cmds(admin.sync()[0], 26)
+    admin.send(Received.ALL_USERS_CREATE_NEW_USER, {"Username": "ab", "Email": "", "Password": b64("x"),
+                                                    "RoleId": master_role_id(db)})
+    [body] = cmds(admin.sync()[0], Sent.ALL_USERS_NEW_USER_CREATED)
     assert body["Username"] == "ab"
     assert db.rows("SELECT COUNT(*) FROM users WHERE username = 'ab'") == [(1,)]
 
@@ -101,13 +96,14 @@ def test_user_commands_need_their_permissions(running, db, admin):
     admin.sync(plain)
     before = sorted(db.rows("SELECT id, role_id, deactivated FROM users"))
 
-    for cmd, body in ((11, {"UserId": plain_id, "RoleId": master_role_id(db)}),
-                      (12, {"Username": "fresh", "Email": "f@example.test", "Password": b64("pass-word"),
-                            "RoleId": master_role_id(db)}),
-                      (13, {"UserId": admin.user_id}),
-                      (14, {"UserId": admin.user_id, "Deactivation": True})):
+    for cmd, body in ((Received.ALL_USERS_UPDATE_USER_ROLE, {"UserId": plain_id, "RoleId": master_role_id(db)}),
+                      (Received.ALL_USERS_CREATE_NEW_USER,
+                       {"Username": "fresh", "Email": "f@example.test", "Password": b64("pass-word"),
+                        "RoleId": master_role_id(db)}),
+                      (Received.ALL_USERS_DELETE_USER, {"UserId": admin.user_id}),
+                      (Received.ALL_USERS_USER_DEACTIVATION, {"UserId": admin.user_id, "Deactivation": True})):
         plain.send(cmd, body)
-        assert plain.sync(admin) == [[{"Cmd": 25, "Body": None}], []], cmd
+        assert plain.sync(admin) == [[NO_PERMISSIONS], []], cmd
     assert sorted(db.rows("SELECT id, role_id, deactivated FROM users")) == before
 
 
@@ -118,13 +114,13 @@ def test_deleting_a_user_frees_the_scanner_and_closes_its_connections(running, d
     other_scanner = insert_scanner(db, used_by=admin.user_id)
     admin.sync(*watchers, *tabs)
 
-    admin.send(13, {"UserId": target})
+    admin.send(Received.ALL_USERS_DELETE_USER, {"UserId": target})
 
     for tab in tabs:
-        assert tab.until_closed()[1] == 4002
+        assert tab.until_closed()[1] == CloseCode.SESSION_CLOSED
     deleted = {"UserId": target, "ScannerId": scanner}
     for messages in admin.sync(*watchers):
-        assert cmds(messages, 27) == [deleted]
+        assert cmds(messages, Sent.ALL_USERS_USER_DELETED) == [deleted]
     assert db.rows("SELECT COUNT(*) FROM users WHERE id = %s", target) == [(0,)]
     assert db.rows("SELECT COUNT(*) FROM user_sessions WHERE user_id = %s", target) == [(0,)]
     assert sorted(db.rows("SELECT id, used_by_user_id FROM scanners")) == \
@@ -133,8 +129,8 @@ def test_deleting_a_user_frees_the_scanner_and_closes_its_connections(running, d
 
     # A user without a scanner: the scanner id is empty.
     loner = create_user(db, "loner", master_role_id(db))
-    admin.send(13, {"UserId": loner})
-    assert cmds(admin.sync()[0], 27) == [{"UserId": loner, "ScannerId": ""}]
+    admin.send(Received.ALL_USERS_DELETE_USER, {"UserId": loner})
+    assert cmds(admin.sync()[0], Sent.ALL_USERS_USER_DELETED) == [{"UserId": loner, "ScannerId": ""}]
 
 
 def test_deactivation_closes_connections_and_blocks_login(running, db, admin, watchers, workdir):
@@ -142,19 +138,21 @@ def test_deactivation_closes_connections_and_blocks_login(running, db, admin, wa
     tab = Dashboard.open(running, login_token(running, "sleeper", "pass-word"))
     admin.sync(*watchers, tab)
 
-    admin.send(14, {"UserId": target, "Deactivation": True})
+    admin.send(Received.ALL_USERS_USER_DEACTIVATION, {"UserId": target, "Deactivation": True})
 
-    assert tab.until_closed()[1] == 4002
+    assert tab.until_closed()[1] == CloseCode.SESSION_CLOSED
     for messages in admin.sync(*watchers):
-        assert cmds(messages, 28) == [{"UserId": target, "Deactivated": True}]
+        assert cmds(messages, Sent.ALL_USERS_USER_DEACTIVATION) == [
+            {"UserId": target, "Deactivated": True}]
     assert db.rows("SELECT deactivated FROM users WHERE id = %s", target) == [(1,)]
     assert db.rows("SELECT COUNT(*) FROM user_sessions WHERE user_id = %s", target) == [(0,)]
     assert (login(running, "sleeper", "pass-word").status_code,
             login(running, "sleeper", "pass-word").text) == (401, "Unauthorized")
 
-    admin.send(14, {"UserId": target, "Deactivation": False})
+    admin.send(Received.ALL_USERS_USER_DEACTIVATION, {"UserId": target, "Deactivation": False})
     for messages in admin.sync(*watchers):
-        assert cmds(messages, 28) == [{"UserId": target, "Deactivated": False}]
+        assert cmds(messages, Sent.ALL_USERS_USER_DEACTIVATION) == [
+            {"UserId": target, "Deactivated": False}]
     assert db.rows("SELECT deactivated FROM users WHERE id = %s", target) == [(0,)]
     assert db.rows("SELECT COUNT(*) FROM user_sessions WHERE user_id = %s", target) == [(0,)]
     assert login(running, "sleeper", "pass-word").status_code == 200
@@ -164,11 +162,12 @@ def test_deactivation_closes_connections_and_blocks_login(running, db, admin, wa
 
 def test_deactivating_oneself_closes_ones_own_connections(running, db, admin, watchers):
     same_session, other_session, other_user = watchers
-    admin.send(14, {"UserId": admin.user_id, "Deactivation": True})
+    admin.send(Received.ALL_USERS_USER_DEACTIVATION, {"UserId": admin.user_id, "Deactivation": True})
     for dashboard in (admin, same_session, other_session):
         messages, code = dashboard.until_closed()
-        assert code == 4002
-    assert cmds(other_user.sync()[0], 28) == [{"UserId": admin.user_id, "Deactivated": True}]
+        assert code == CloseCode.SESSION_CLOSED
+    assert cmds(other_user.sync()[0], Sent.ALL_USERS_USER_DEACTIVATION) == \
+        [{"UserId": admin.user_id, "Deactivated": True}]
 
 
 def test_role_change_sends_the_permissions_only_to_the_target(running, db, admin, watchers, workdir):
@@ -177,14 +176,16 @@ def test_role_change_sends_the_permissions_only_to_the_target(running, db, admin
     tabs = [Dashboard.open(running, create_session(db, target)) for _ in range(2)]
     admin.sync(*watchers, *tabs)
 
-    admin.send(11, {"UserId": target, "RoleId": role})
+    admin.send(Received.ALL_USERS_UPDATE_USER_ROLE, {"UserId": target, "RoleId": role})
 
     *others, first, second = admin.sync(*watchers, *tabs)
     for messages in others:
-        assert messages == [{"Cmd": 23, "Body": {"UserId": target, "RoleId": role}}]
+        assert messages == [{"Cmd": Sent.ALL_USERS_USER_ROLE_UPDATED,
+                             "Body": {"UserId": target, "RoleId": role}}]
     for messages in (first, second):
         [message] = messages
-        assert message["Cmd"] == 23 and list(message["Body"]) == ["UserId", "RoleId", "Permissions"]
+        assert message["Cmd"] == Sent.ALL_USERS_USER_ROLE_UPDATED
+        assert list(message["Body"]) == ["UserId", "RoleId", "Permissions"]
         assert (message["Body"]["UserId"], message["Body"]["RoleId"]) == (target, role)
         assert sorted(message["Body"]["Permissions"]) == ["admin_area.logs", "scanner.use_scanners"]
     assert db.rows("SELECT role_id FROM users WHERE id = %s", target) == [(role,)]
@@ -192,5 +193,5 @@ def test_role_change_sends_the_permissions_only_to_the_target(running, db, admin
                                                  "targetUserId": target}]
 
     # The target's dashboards stay open and follow the new role from the next command on.
-    tabs[0].send(7)
-    assert tabs[0].sync()[0] == [{"Cmd": 25, "Body": None}]
+    tabs[0].send(Received.ADMIN_AREA_CREATE_NEW_ROLE)
+    assert tabs[0].sync()[0] == [NO_PERMISSIONS]

@@ -3,8 +3,9 @@ use is counted and announced to the key's owner, even when the handler then refu
 import pytest
 import requests
 
-from harness import (ZERO_DB_TIME, Dashboard, create_role, create_session, create_user, log_user_ids,
-                     master_role_id, new_token, parse_time, sha256_hex, system_log)
+from commands import Sent
+from harness import (Dashboard, cmds, create_role, create_session, create_user, insert_api_key,
+                     log_user_ids, new_token, parse_time, sha256_hex, system_log, user_dashboard)
 
 ROUTE = "/v1/grouptasks/start"
 
@@ -14,11 +15,7 @@ def keyed(running, db):
     if requests.post(running.url(ROUTE), timeout=30).status_code == 404:
         pytest.skip("no route uses an API key yet")
     owner = create_user(db, "scripter", create_role(db, []))
-    key = new_token()
-    db.execute("INSERT INTO user_api_keys (id, token, user_id, name, usage_count, created_at, "
-               "last_used) VALUES ('key-1', %s, %s, 'script', 4, NOW(3), %s)",
-               sha256_hex(key), owner, ZERO_DB_TIME)
-    return running, owner, key
+    return running, owner, insert_api_key(db, owner, usage_count=4)
 
 
 def start(server, key):
@@ -30,7 +27,7 @@ def start(server, key):
 def test_accepted_key_is_counted_and_announced_even_when_refused_later(keyed, db):
     server, owner, key = keyed
     own = Dashboard.open(server, create_session(db, owner))
-    other = Dashboard.open(server, create_session(db, create_user(db, "other", master_role_id(db))))
+    other = user_dashboard(server, db, "other")
     own.sync(other)
 
     # The owner's role lacks the start permission: the handler refuses with 401 after the key
@@ -40,13 +37,13 @@ def test_accepted_key_is_counted_and_announced_even_when_refused_later(keyed, db
     assert response.status_code == 401
     [(count, last_used)] = db.rows("SELECT usage_count, last_used FROM user_api_keys")
     assert count == 5
-    body = own.next_cmd(32)
+    body = own.next_cmd(Sent.NEW_API_KEY_USAGE_COUNT)
     assert list(body) == ["Id", "UsageCount", "LastUsed"]
     assert (body["Id"], body["UsageCount"]) == ("key-1", 5)
     # The column keeps milliseconds; the announcement carries the time itself.
     announced = parse_time(body["LastUsed"]).astimezone().replace(tzinfo=None)
     assert announced.replace(microsecond=announced.microsecond // 1000 * 1000) == last_used
-    assert [m for m in other.sync()[0] if m["Cmd"] == 32] == []
+    assert cmds(other.sync()[0], Sent.NEW_API_KEY_USAGE_COUNT) == []
     assert log_user_ids(system_log(server.folder), 25) == [owner]
 
 

@@ -8,8 +8,9 @@ import uuid
 import pytest
 import requests
 
+from commands import Sent
 from harness import (UUID4, Dashboard, create_session, create_user, log_user_ids, master_role_id,
-                     system_log)
+                     system_log, user_dashboard)
 
 PICTURE = b"\x89PNG\r\n\x1a\n" + os.urandom(2048)
 
@@ -58,7 +59,7 @@ def users(running, db):
     """(server, uploader's token, the uploader's dashboard, another user's dashboard)."""
     master = master_role_id(db)
     uploader = create_session(db, create_user(db, "painter", master))
-    watcher = Dashboard.open(running, create_session(db, create_user(db, "viewer", master)))
+    watcher = user_dashboard(running, db, "viewer", master)
     painter = Dashboard.open(running, uploader)
     painter.sync(watcher)
     return running, uploader, painter, watcher
@@ -87,7 +88,8 @@ def test_upload_is_stored_served_and_announced(users, db, part_type, extension):
     assert (served.status_code, served.content) == (200, PICTURE)
     for dashboard in (painter, watcher):
         [announced] = dashboard.sync()[0]
-        assert announced == {"Cmd": 10, "Body": {"UserId": painter.user_id, "Avatar": name}}
+        assert announced == {"Cmd": Sent.UPDATE_ALL_USERS_USER_AVATAR,
+                             "Body": {"UserId": painter.user_id, "Avatar": name}}
         assert list(announced["Body"]) == ["UserId", "Avatar"]
     assert log_user_ids(system_log(server.folder), 21) == [painter.user_id]
 

@@ -6,7 +6,7 @@ import stat
 
 import pytest
 
-from harness import ROOT, log_file_name, read_log_lines
+from harness import RFC3339, ROOT, log_file_name, read_log_lines
 
 DEFAULT_CATALOGUE = (
     "[\n"
@@ -99,12 +99,9 @@ def test_catalogue_that_cannot_be_created_ends_start_up(server, db):
     assert db.tables() == set()
 
 
-RFC3339 = r"\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d*[1-9])?(Z|[+-]\d\d:\d\d)"
-
-
 @pytest.mark.parametrize("folder,message_id", [("logs/system", 8), ("logs/grouptasks", 6)])
 def test_each_start_appends_the_start_mark(server, workdir, folder, message_id):
-    line = re.compile(r'\{"Id":%d,"Time":"%s","Type":0,"Messages":null\}\n' % (message_id, RFC3339))
+    line = re.compile(r'\{"Id":%d,"Time":"%s","Type":0,"Messages":null\}\n' % (message_id, RFC3339.pattern))
 
     server.start(umask=0).stop()
     day_file = workdir / folder / log_file_name()

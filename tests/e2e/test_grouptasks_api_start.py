@@ -5,9 +5,9 @@ import json
 import pytest
 import requests
 
-from harness import (ZERO_DB_TIME, Dashboard, create_role, create_session, create_user,
-                     group_task_log, master_role_id, new_token, run_messages_until, sha256_hex,
-                     task_definition, wait_until, write_task_group)
+from commands import Sent
+from harness import (create_role, create_user, group_task_log, insert_api_key, run_messages_until,
+                     task_definition, user_dashboard, wait_until, write_task_group)
 
 ROUTE = "/v1/grouptasks/start"
 MAY_START = ("user_profile.api_keys", "group_tasks.overview.alpha.new_task",
@@ -27,10 +27,9 @@ def wait_for_flag(flag):
 
 
 @pytest.fixture
-def api(server, db, workdir, tmp_path):
+def api(server, db, groups, tmp_path):
     """The server with group "slow" (two declared inputs, a script waiting for a flag) and group
     "empty" (no tasks) of category Alpha, and one API key for each owner of OWNERS."""
-    groups = workdir / "groupTasks" / "groups"
     flag = tmp_path / "go"
     write_task_group(groups, "slow", "Alpha", [task_definition("wait.py")],
                      {"wait.py": wait_for_flag(flag)}, global_inputs=INPUTS, name="Slow group")
@@ -39,10 +38,7 @@ def api(server, db, workdir, tmp_path):
     keys, owners = {}, {}
     for number, (owner, permissions) in enumerate(OWNERS.items()):
         owners[owner] = create_user(db, f"owner{number}", create_role(db, permissions, owner, number + 1))
-        keys[owner] = new_token()
-        db.execute("INSERT INTO user_api_keys (id, token, user_id, name, usage_count, created_at, "
-                   "last_used) VALUES (%s, %s, %s, 'script', 0, NOW(3), %s)",
-                   f"key-{number}", sha256_hex(keys[owner]), owners[owner], ZERO_DB_TIME)
+        keys[owner] = insert_api_key(db, owners[owner], f"key-{number}")
     db.execute("UPDATE users SET deactivated = 1 WHERE id = %s", owners["deactivated"])
     return running, keys, owners, flag
 
@@ -56,7 +52,7 @@ def post(running, key, **changes):
 
 def test_start_is_answered_before_its_first_step_has_finished(api, db):
     running, keys, owners, flag = api
-    watcher = Dashboard.open(running, create_session(db, create_user(db, "watcher", master_role_id(db))))
+    watcher = user_dashboard(running, db, "watcher")
 
     response = post(running, keys["starter"])
 
@@ -71,8 +67,9 @@ def test_start_is_answered_before_its_first_step_has_finished(api, db):
     assert db.rows("SELECT status FROM group_task_steps WHERE status = 1") == []
 
     flag.touch()
-    messages = run_messages_until(watcher, 6, Id=task_id, Status=1)
-    assert [body["Log"] for cmd, body in messages if cmd == 5 and body["Status"] == 1] == ["done\n"]
+    messages = run_messages_until(watcher, Sent.UPDATE_GROUP_TASK, Id=task_id, Status=1)
+    assert [body["Log"] for cmd, body in messages
+            if cmd == Sent.UPDATE_GROUP_TASK_STEP and body["Status"] == 1] == ["done\n"]
     started = (0, {"userId": owners["starter"], "groupTaskId": task_id, "groupTaskName": "Slow group"})
     wait_until(lambda: started in group_task_log(running.folder, task_id), 20, "the start's log entry")
 

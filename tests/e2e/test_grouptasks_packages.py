@@ -1,23 +1,22 @@
-"""Installing a group's Python requirements (command 21) and the shared ones (command 22) with the
-pip3 on PATH, offline: requirements files that pip satisfies from wheels built here or refuses.
-Every package installed is uninstalled again."""
+"""Installing a group's Python requirements and the shared ones from the dashboard with the pip3
+on PATH, offline: requirements files that pip satisfies from wheels built here or refuses. Every
+package installed is uninstalled again."""
 import pytest
 import requests
 
+from commands import Received, Sent
 from harness import (Dashboard, build_wheel, create_role, create_session, create_user, grouptasks_log,
-                     log_data, log_file_name, master_role_id, pip3, unique_package_name, write_group)
+                     log_data, log_file_name, master_role_id, pip3, received, unique_package_name,
+                     user_dashboard, write_group)
 
-PRESENCE_CMDS = (2, 9)
 INSTALL_TIMEOUT = 300  # seconds; the hub holds every dashboard while pip runs, this only guards a hang
 
 
 @pytest.fixture
-def groups(workdir):
-    folder = workdir / "groupTasks" / "groups"
-    folder.mkdir(parents=True)
-    write_group(folder, "alpha-1", "Alpha")
-    write_group(folder, "beta-1", "Beta")
-    return folder
+def groups(groups):
+    write_group(groups, "alpha-1", "Alpha")
+    write_group(groups, "beta-1", "Beta")
+    return groups
 
 
 @pytest.fixture
@@ -38,7 +37,7 @@ def dashboards(server, db, groups):
 
     def board(name, permission, order):
         role = create_role(db, [permission], name.title(), sorting_order=order)
-        return Dashboard.open(running, create_session(db, create_user(db, name, role)))
+        return user_dashboard(running, db, name, role)
 
     boards = {"master": Dashboard.open(running, master_token),
               "alpha_installer": board("ian", "group_tasks.overview.alpha.install_python_packages", 1),
@@ -50,16 +49,12 @@ def dashboards(server, db, groups):
     return running, boards, master_token
 
 
-def received(boards):
-    """What each dashboard got since the last call, presence left out; the master sends the marker."""
-    others = [name for name in boards if name != "master"]
-    lists = boards["master"].sync(*(boards[name] for name in others))
-    return {name: [m for m in messages if m["Cmd"] not in PRESENCE_CMDS]
-            for name, messages in zip(["master", *others], lists)}
+def install(dashboard, body):
+    dashboard.send(Received.GROUP_TASKS_INSTALL_PYTHON_PACKAGES, body)
 
 
 def alpha_only(*cmds):
-    """Each command with the body {Category, GroupId} of alpha-1, for Alpha's installers only."""
+    """Each sent command with the body {Category, GroupId} of alpha-1, for Alpha's installers only."""
     messages = [{"Cmd": cmd, "Body": {"Category": "Alpha", "GroupId": "alpha-1"}} for cmd in cmds]
     return {"master": messages, "alpha_installer": messages, "beta_installer": [], "alpha_viewer": []}
 
@@ -74,22 +69,25 @@ def test_missing_requirements_file_fails_without_pip(dashboards, groups):
     master = boards["master"]
     # Group ids that would leave the groups folder, or name none, are ignored as a whole.
     for group_id in ("..", ".", "", "alpha-1/..", "../alpha-1"):
-        master.send(21, {"category": "Alpha", "groupId": group_id})
-    master.send(21, {"category": "Alpha"})
-    master.send(21, {"category": "Alpha", "groupId": 7})
+        install(master, {"category": "Alpha", "groupId": group_id})
+    install(master, {"category": "Alpha"})
+    install(master, {"category": "Alpha", "groupId": 7})
     assert received(boards) == {name: [] for name in boards}
     assert install_entries(running) == []
 
-    master.send(21, {"category": "Alpha", "groupId": "alpha-1"})
+    install(master, {"category": "Alpha", "groupId": "alpha-1"})
 
-    assert received(boards) == alpha_only(33, 34)
+    assert received(boards) == alpha_only(Sent.INSTALLING_PYTHON_PACKAGES,
+                                          Sent.INSTALLING_PYTHON_PACKAGES_FAILED)
     assert install_entries(running) == [
         (10, {"userId": master.user_id, "category": "Alpha", "groupId": "alpha-1"}),
         (11, {"category": "Alpha", "groupId": "alpha-1", "error": "requirements.txt not found"})]
 
-    master.send(22, {})
-    assert received(boards) == {"master": [{"Cmd": 36, "Body": None}, {"Cmd": 37, "Body": None}],
-                                "alpha_installer": [], "beta_installer": [], "alpha_viewer": []}
+    master.send(Received.GROUP_TASKS_INSTALL_GLOBAL_PYTHON_PACKAGES, {})
+    shared = [{"Cmd": Sent.INSTALLING_GLOBAL_PYTHON_PACKAGES, "Body": None},
+              {"Cmd": Sent.INSTALLING_GLOBAL_PYTHON_PACKAGES_FAILED, "Body": None}]
+    assert received(boards) == {"master": shared, "alpha_installer": [], "beta_installer": [],
+                                "alpha_viewer": []}
     assert install_entries(running)[2:] == [(13, {"userId": master.user_id}),
                                             (14, {"error": "requirements.txt not found"})]
 
@@ -99,9 +97,10 @@ def test_pip_refusing_the_requirements_is_reported_with_its_exit_status(dashboar
     missing = unique_package_name()
     (groups / "alpha-1" / "requirements.txt").write_text(f"--no-index\n{missing}\n")
 
-    boards["master"].send(21, {"category": "Alpha", "groupId": "alpha-1"})
+    install(boards["master"], {"category": "Alpha", "groupId": "alpha-1"})
 
-    assert received(boards) == alpha_only(33, 34)
+    assert received(boards) == alpha_only(Sent.INSTALLING_PYTHON_PACKAGES,
+                                          Sent.INSTALLING_PYTHON_PACKAGES_FAILED)
     assert install_entries(running)[1:] == [
         (11, {"category": "Alpha", "groupId": "alpha-1", "error": "exit status 1"})]
 
@@ -113,9 +112,10 @@ def test_successful_install_logs_pip_output(dashboards, groups, installed, tmp_p
     (groups / "alpha-1" / "requirements.txt").write_text(f"--no-index\n{wheel}\n")
     installed.append(name)
 
-    boards["master"].send(21, {"category": "Alpha", "groupId": "alpha-1"})
+    install(boards["master"], {"category": "Alpha", "groupId": "alpha-1"})
 
-    assert received(boards) == alpha_only(33, 35)
+    assert received(boards) == alpha_only(Sent.INSTALLING_PYTHON_PACKAGES,
+                                          Sent.INSTALLING_PYTHON_PACKAGES_FINISHED)
     [(_, started), (entry_id, data)] = install_entries(running)
     assert (entry_id, list(data)) == (12, ["category", "groupId", "log"])
     assert (data["category"], data["groupId"]) == ("Alpha", "alpha-1")
@@ -135,9 +135,10 @@ def test_day_with_pip_output_over_64_kib_reads_back_whole(dashboards, groups, in
         "--no-index\n" + "".join(f"{wheel}\n" for wheel in wheels))
     installed.extend(names)
 
-    boards["master"].send(21, {"category": "Alpha", "groupId": "alpha-1"})
+    install(boards["master"], {"category": "Alpha", "groupId": "alpha-1"})
 
-    assert received(boards) == alpha_only(33, 35)
+    assert received(boards) == alpha_only(Sent.INSTALLING_PYTHON_PACKAGES,
+                                          Sent.INSTALLING_PYTHON_PACKAGES_FINISHED)
     [log] = [data["log"] for data in log_data(grouptasks_log(running.folder), 12)]
     assert len(log.encode()) > 64 * 1024
     assert all(f"{name}-1.0" in log for name in names)

@@ -1,22 +1,15 @@
-"""Group definitions changing on disk while the server runs: reloading one category (command 4) and
-looking for added or removed categories (command 17), with the per-category permissions following
-and every dashboard told."""
+"""Group definitions changing on disk while the server runs: reloading one category and looking for
+added or removed categories, with the per-category permissions following and every dashboard
+told."""
 import json
 import shutil
 import uuid
 
 import pytest
 
-from harness import (Dashboard, create_role, create_session, create_user, grouptasks_log, log_data,
-                     master_role_id, write_group)
-
-TEMPLATES = ("group_tasks.overview.{}.new_task", "group_tasks.overview.{}.reload_group_config",
-             "group_tasks.overview.{}.install_python_packages", "group_tasks.overview.{}.view")
-PRESENCE_CMDS = (2, 9)
-
-
-def category_permissions(category):
-    return [template.format(category.lower()) for template in TEMPLATES]
+from commands import Received, Sent
+from harness import (NO_PERMISSIONS, category_permissions, create_role, grouptasks_log, log_data,
+                     master_role_id, received, user_dashboard, write_group)
 
 
 def group_json(folder_name, category, name=""):
@@ -26,13 +19,11 @@ def group_json(folder_name, category, name=""):
 
 
 @pytest.fixture
-def groups(workdir):
-    folder = workdir / "groupTasks" / "groups"
-    folder.mkdir(parents=True)
-    write_group(folder, "alpha-1", "Alpha")
-    write_group(folder, "alpha-2", "Alpha")
-    write_group(folder, "beta-1", "Beta")
-    return folder
+def groups(groups):
+    write_group(groups, "alpha-1", "Alpha")
+    write_group(groups, "alpha-2", "Alpha")
+    write_group(groups, "beta-1", "Beta")
+    return groups
 
 
 @pytest.fixture
@@ -42,30 +33,19 @@ def dashboards(server, db, groups):
     running = server.start()
     viewer_role = create_role(db, ["group_tasks.overview.alpha.view"], "Viewers")
     boards = {
-        "master": Dashboard.open(running, create_session(db, create_user(db, "alice", master_role_id(db)))),
-        "viewer": Dashboard.open(running, create_session(db, create_user(db, "vic", viewer_role))),
-        "installer": Dashboard.open(running, create_session(db, create_user(db, "ian", create_role(
-            db, ["group_tasks.overview.alpha.install_python_packages"], "Installers", sorting_order=2)))),
-        "nobody": Dashboard.open(running, create_session(
-            db, create_user(db, "nina", create_role(db, [], "Nobody", sorting_order=3)))),
+        "master": user_dashboard(running, db, "alice"),
+        "viewer": user_dashboard(running, db, "vic", viewer_role),
+        "installer": user_dashboard(running, db, "ian", create_role(
+            db, ["group_tasks.overview.alpha.install_python_packages"], "Installers", sorting_order=2)),
+        "nobody": user_dashboard(running, db, "nina", create_role(db, [], "Nobody", sorting_order=3)),
     }
     received(boards)
     return running, boards
 
 
-def received(boards, sender="master"):
-    """What each dashboard got since the last call, presence left out. The marker goes out on the
-    connection that sent the last command, so the hub has handled that command before it."""
-    others = [name for name in boards if name != sender]
-    lists = boards[sender].sync(*(boards[name] for name in others))
-    return {name: [m for m in messages if m["Cmd"] not in PRESENCE_CMDS]
-            for name, messages in zip([sender, *others], lists)}
-
-
 def cached_groups(running, db):
     """The category cache as a newly connected dashboard receives it: {category: groups}."""
-    user = create_user(db, "probe-" + uuid.uuid4().hex[:8], master_role_id(db))
-    board = Dashboard.open(running, create_session(db, user))
+    board = user_dashboard(running, db, "probe-" + uuid.uuid4().hex[:8])
     board.close()
     return {entry["category"]: entry["groups"] for entry in board.init["CategoryGroups"]}
 
@@ -92,11 +72,11 @@ def test_reloading_a_kept_category_replaces_only_its_groups(dashboards, db, grou
     write_group(groups, "alpha-3", "Alpha")
     write_group(groups, "beta-1", "Beta", name="Beta renamed")
 
-    boards["master"].send(4, {"category": "Alpha"})
+    boards["master"].send(Received.RELOAD_GROUP_TASKS, {"category": "Alpha"})
 
-    reloaded = {"Cmd": 8, "Body": {"Category": "Alpha", "CategoryGroups": [
+    reloaded = {"Cmd": Sent.GROUP_TASKS_RELOADED, "Body": {"Category": "Alpha", "CategoryGroups": [
         group_json("alpha-1", "Alpha", "Alpha one renamed"), group_json("alpha-3", "Alpha")]}}
-    reloading = {"Cmd": 7, "Body": "Alpha"}
+    reloading = {"Cmd": Sent.RELOADING_GROUP_TASKS, "Body": "Alpha"}
     assert received(boards) == {"master": [reloading, reloaded], "viewer": [reloading, reloaded],
                                 "installer": [reloaded], "nobody": [reloaded]}
     assert list(reloaded["Body"]) == ["Category", "CategoryGroups"]
@@ -127,10 +107,11 @@ def test_reloading_a_vanished_category_removes_it_and_its_permissions(dashboards
     others = [row for row in permission_rows(db) if row[1] not in alpha]
     change(groups)
 
-    boards["master"].send(4, {"category": "Alpha"})
+    boards["master"].send(Received.RELOAD_GROUP_TASKS, {"category": "Alpha"})
 
-    reloading = {"Cmd": 7, "Body": "Alpha"}
-    removed = {"Cmd": 8, "Body": {"RemovedCategory": "Alpha", "RemovedPermissions": alpha}}
+    reloading = {"Cmd": Sent.RELOADING_GROUP_TASKS, "Body": "Alpha"}
+    removed = {"Cmd": Sent.GROUP_TASKS_RELOADED,
+               "Body": {"RemovedCategory": "Alpha", "RemovedPermissions": alpha}}
     assert received(boards) == {"master": [reloading, removed], "viewer": [reloading, removed],
                                 "installer": [removed], "nobody": [removed]}
     assert list(removed["Body"]) == ["RemovedCategory", "RemovedPermissions"]
@@ -143,22 +124,23 @@ def test_reloading_a_vanished_category_removes_it_and_its_permissions(dashboards
 
 
 @pytest.mark.parametrize("sender, cmd, body", [
-    ("viewer", 4, {"category": "Alpha"}),
-    ("nobody", 17, {}),
-    ("viewer", 21, {"category": "Alpha", "groupId": "alpha-1"}),
-    ("nobody", 22, {}),
-    ("installer", 22, {}),  # a category's install permission is not the shared one
+    ("viewer", Received.RELOAD_GROUP_TASKS, {"category": "Alpha"}),
+    ("nobody", Received.GROUP_TASKS_CHECKING_FOR_CATEGORY_GROUP_CHANGES, {}),
+    ("viewer", Received.GROUP_TASKS_INSTALL_PYTHON_PACKAGES, {"category": "Alpha", "groupId": "alpha-1"}),
+    ("nobody", Received.GROUP_TASKS_INSTALL_GLOBAL_PYTHON_PACKAGES, {}),
+    # A category's install permission is not the shared one.
+    ("installer", Received.GROUP_TASKS_INSTALL_GLOBAL_PYTHON_PACKAGES, {}),
 ])
 def test_refused_commands_change_nothing(dashboards, db, groups, sender, cmd, body):
     running, boards = dashboards
     before = permission_rows(db)
-    shutil.rmtree(groups / "beta-1")  # a change that command 17 or 4 would act upon
+    shutil.rmtree(groups / "beta-1")  # a change that a reload or a look for changes would act upon
     write_group(groups, "delta-1", "Delta")
 
     boards[sender].send(cmd, body)
 
     expected = {name: [] for name in boards}
-    expected[sender] = [{"Cmd": 25, "Body": None}]
+    expected[sender] = [NO_PERMISSIONS]
     assert received(boards, sender) == expected
     assert permission_rows(db) == before
     assert [entry["Id"] for entry in grouptasks_log(running.folder) if entry["Id"] != 6] == []
@@ -217,11 +199,12 @@ def test_change_detection_adds_and_removes_whole_categories(dashboards, db, grou
     before = permission_rows(db)
     change(groups)
 
-    boards["master"].send(17, {})
+    boards["master"].send(Received.GROUP_TASKS_CHECKING_FOR_CATEGORY_GROUP_CHANGES, {})
 
     expected_body = {key: master if value == "<master>" else value for key, value in body.items()}
     got = received(boards)
-    assert got == {name: [{"Cmd": 29, "Body": expected_body}] for name in boards}
+    assert got == {name: [{"Cmd": Sent.GROUP_TASKS_CATEGORY_GROUP_CHANGES, "Body": expected_body}]
+                   for name in boards}
     assert set(got["master"][0]["Body"]) == set(body)  # keys only for lists that are not empty
 
     added = [(master, permission) for permission in body.get("AddedPermissions", [])]

@@ -1,32 +1,31 @@
-"""Group task runs from the dashboard: start (command 1), inputs (command 3), retry (command 2), the
-step actions (command 18), published step files and the group task folder, with real python3
-scripts in the test's groups folder."""
+"""Group task runs from the dashboard: start, inputs, retry, the step actions (resume, undo,
+repeat), published step files and the group task folder, with real python3 scripts in the test's
+groups folder."""
 import json
 
 import pytest
 import requests
 
-from harness import (UUID4, ZERO_TIME, Dashboard, create_session, create_user, group_task_log,
-                     grouptasks_log, master_role_id, parse_time, run_messages_until, task_definition,
-                     wait_until, write_task_group)
+from commands import Received, Sent
+from harness import (GROUP_TASK_CMDS, UUID4, ZERO_TIME, group_task_log, grouptasks_log, parse_time,
+                     run_messages_until, task_definition, user_dashboard, wait_until, write_task_group)
 
 CATEGORY = "Alpha"
 PRINT_ARGV = "import json, sys\nprint(json.dumps(sys.argv))\n"
 PRINT_HELLO = 'print("hello")\n'
-
-
-@pytest.fixture
-def groups(workdir):
-    folder = workdir / "groupTasks" / "groups"
-    folder.mkdir(parents=True)
-    return folder
+# The commands of a run, by shorter names: what dashboards send on a step, what the run announces.
+RETRY = Received.TASK_FAILED_TRY_AGAIN_RUN_TASK_STEP
+INPUTS = Received.TASK_CONTINUE_TASK_STEP
+STEP_ACTION = Received.HANDLE_USER_ACTION_TASK_STEP
+NEW_STEP = Sent.NEW_GROUP_TASK_STEP
+STEP_UPDATED = Sent.UPDATE_GROUP_TASK_STEP
+TASK_UPDATED = Sent.UPDATE_GROUP_TASK
 
 
 def open_master(server, db, name="alice"):
     """Starts the server (groups must be written before) and opens a dashboard of a master user."""
     running = server.start()
-    user = create_user(db, name, master_role_id(db))
-    return running, Dashboard.open(running, create_session(db, user))
+    return running, user_dashboard(running, db, name)
 
 
 def task_folder(running, group_task_id):
@@ -34,16 +33,22 @@ def task_folder(running, group_task_id):
 
 
 def start(dashboard, group_id, steps=1, remember="r-1"):
-    """Command 1 for a group of the category; returns the announced group task (command 3)."""
-    dashboard.send(1, {"category": CATEGORY, "id": group_id, "globalInputs": [],
-                       "groupName": group_id + " name", "description": "e2e run",
-                       "numberOfSteps": steps, "rememberId": remember})
-    [(cmd, body)] = run_messages_until(dashboard, 3)
+    """Starts a group of the category; returns the announced group task."""
+    dashboard.send(Received.START_GROUP_TASKS, {"category": CATEGORY, "id": group_id, "globalInputs": [],
+                                                "groupName": group_id + " name", "description": "e2e run",
+                                                "numberOfSteps": steps, "rememberId": remember})
+    [(cmd, body)] = run_messages_until(dashboard, Sent.NEW_GROUP_TASK_STARTED)
     return body
 
 
+def new_steps_until(dashboard, status):
+    """The steps announced until the group task reaches this status."""
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=status)
+    return [body for cmd, body in messages if cmd == NEW_STEP]
+
+
 def step_body(group_task, group_id, step, step_id, **extra):
-    """The body of commands 2, 3 and 18."""
+    """The body of a retry, of a step's inputs and of a step action."""
     return {"groupTaskId": group_task["Id"], "category": CATEGORY, "groupId": group_id,
             "step": step, "taskStepId": step_id, **extra}
 
@@ -79,9 +84,9 @@ def test_one_step_group_runs_from_start_to_finish(server, db, groups):
     assert (started["CreatorUserId"], started["GroupId"], started["GroupName"], started["Status"],
             started["CurrentTasksStep"], started["RememberId"]) == \
         (dashboard.user_id, "solo", "solo name", 2, 1, "r-1")
-    messages = run_messages_until(dashboard, 6, Status=1)
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=1)
 
-    assert [cmd for cmd, _ in messages] == [4, 6, 5, 6]
+    assert [cmd for cmd, _ in messages] == [NEW_STEP, TASK_UPDATED, STEP_UPDATED, TASK_UPDATED]
     (_, new_step), (_, running_task), (_, ended_step), (_, finished) = messages
     assert UUID4.fullmatch(new_step["Id"])
     assert (new_step["GroupTasksId"], new_step["Step"], new_step["Status"]) == (started["Id"], 1, 2)
@@ -110,19 +115,20 @@ def test_steps_wait_for_inputs_and_get_them_as_separate_arguments(server, db, gr
     running, dashboard = open_master(server, db)
     task = start(dashboard, "ask", steps=2)
 
-    waiting = run_messages_until(dashboard, 5, Status=5)
-    assert [(cmd, body["Status"]) for cmd, body in waiting] == [(4, 2), (6, 2), (6, 5), (5, 5)]
+    waiting = run_messages_until(dashboard, STEP_UPDATED, Status=5)
+    assert [(cmd, body["Status"]) for cmd, body in waiting] == [
+        (NEW_STEP, 2), (TASK_UPDATED, 2), (TASK_UPDATED, 5), (STEP_UPDATED, 5)]
     step_id = waiting[0][1]["Id"]
     wait_for_log(running, task["Id"],
                  (5, {"taskStepId": step_id, "groupTaskId": task["Id"], "status": "input required"}))
     assert not (task_folder(running, task["Id"]) / "argv.py").exists()  # nothing ran
 
     inputs = [{"parameterName": "a", "value": "one"}, {"parameterName": "b", "value": "two words"}]
-    dashboard.send(3, step_body(task, "ask", 1, step_id, taskInputs=inputs))
-    messages = run_messages_until(dashboard, 5, Step=2, Status=5)
+    dashboard.send(INPUTS, step_body(task, "ask", 1, step_id, taskInputs=inputs))
+    messages = run_messages_until(dashboard, STEP_UPDATED, Step=2, Status=5)
 
-    [ran] = [body for cmd, body in messages if cmd == 5 and body["Status"] == 1]
-    [second] = [body for cmd, body in messages if cmd == 4]  # step 1's record is reused
+    [ran] = [body for cmd, body in messages if cmd == STEP_UPDATED and body["Status"] == 1]
+    [second] = [body for cmd, body in messages if cmd == NEW_STEP]  # step 1's record is reused
     assert (ran["Id"], second["Step"]) == (step_id, 2)
     argv = json.loads(ran["Log"])
     assert argv[0].endswith("argv.py") and argv[1:] == ["one", "two words"]
@@ -131,9 +137,9 @@ def test_steps_wait_for_inputs_and_get_them_as_separate_arguments(server, db, gr
                  (3, {"taskStepId": step_id, "groupTaskId": task["Id"], "userId": dashboard.user_id}))
 
     # Without "taskInputs" the step counts as given its inputs and runs with no values.
-    dashboard.send(3, step_body(task, "ask", 2, second["Id"]))
-    [last] = [body for cmd, body in run_messages_until(dashboard, 6, Status=1)
-              if cmd == 5 and body["Status"] == 1]
+    dashboard.send(INPUTS, step_body(task, "ask", 2, second["Id"]))
+    [last] = [body for cmd, body in run_messages_until(dashboard, TASK_UPDATED, Status=1)
+              if cmd == STEP_UPDATED and body["Status"] == 1]
     assert (last["Id"], json.loads(last["Log"])[1:]) == (second["Id"], [])
 
 
@@ -143,9 +149,9 @@ def test_failing_script_fails_step_and_group_task_and_keeps_the_folder(server, d
     running, dashboard = open_master(server, db)
     task = start(dashboard, "broken")
 
-    messages = run_messages_until(dashboard, 6, Status=4)
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=4)
 
-    [failed] = [body for cmd, body in messages if cmd == 5]
+    [failed] = [body for cmd, body in messages if cmd == STEP_UPDATED]
     assert failed["Status"] == 4
     assert failed["Log"].endswith("\nExit code: 3") and failed["Log"].startswith("partial")
     assert stored_step(db, failed["Id"])["Status"] == 4 and stored_task(db, task["Id"])["Status"] == 4
@@ -163,14 +169,14 @@ def test_failed_step_is_run_again_by_command_2_and_the_run_goes_on(server, db, g
                      {"flaky.py": flaky, "hello.py": PRINT_HELLO})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "flaky", steps=2)
-    [first] = [body for cmd, body in run_messages_until(dashboard, 6, Status=4) if cmd == 4]
+    [first] = new_steps_until(dashboard, 4)
 
     flag.touch()
-    dashboard.send(2, step_body(task, "flaky", 1, first["Id"]))
-    messages = run_messages_until(dashboard, 6, Status=1)
+    dashboard.send(RETRY, step_body(task, "flaky", 1, first["Id"]))
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=1)
 
-    steps = [(cmd, body["Step"], body["Status"]) for cmd, body in messages if cmd in (4, 5)]
-    assert steps == [(5, 1, 2), (5, 1, 1), (4, 2, 2), (5, 2, 1)]
+    steps = [(cmd, body["Step"], body["Status"]) for cmd, body in messages if cmd in (NEW_STEP, STEP_UPDATED)]
+    assert steps == [(STEP_UPDATED, 1, 2), (STEP_UPDATED, 1, 1), (NEW_STEP, 2, 2), (STEP_UPDATED, 2, 1)]
     assert messages[0][1]["Id"] == first["Id"]
     assert stored_step(db, first["Id"])["Log"] == "try\n"
     assert stored_task(db, task["Id"])["CurrentTasksStep"] == 2
@@ -187,34 +193,35 @@ def test_pause_then_repeat_undo_and_resume(server, db, groups):
                       task_definition("hello.py")],
                      {"pausing.py": pausing, "hello.py": PRINT_HELLO})
     running, alice = open_master(server, db)
-    bob = Dashboard.open(running, create_session(db, create_user(db, "bob", master_role_id(db))))
+    bob = user_dashboard(running, db, "bob")
     task = start(alice, "steps", steps=2)
-    step_id = run_messages_until(alice, 5, Status=5)[0][1]["Id"]
+    step_id = run_messages_until(alice, STEP_UPDATED, Status=5)[0][1]["Id"]
 
     def continue_with(value):
-        alice.send(3, step_body(task, "steps", 1, step_id,
-                                taskInputs=[{"parameterName": "x", "value": value}]))
-        return run_messages_until(alice, 6, Status=6)
+        alice.send(INPUTS, step_body(task, "steps", 1, step_id,
+                                     taskInputs=[{"parameterName": "x", "value": value}]))
+        return run_messages_until(alice, TASK_UPDATED, Status=6)
 
     paused = continue_with("first")
-    assert [body["Status"] for cmd, body in paused if cmd == 5][-1] == 6
+    assert [body["Status"] for cmd, body in paused if cmd == STEP_UPDATED][-1] == 6
     step = stored_step(db, step_id)
     assert step["Status"] == 6 and json.loads(step["Log"]) == ["first"]
     assert [f["OriginalFileName"] for f in json.loads(step["Files"])] == ["out.txt"]
 
     # Repeat by another user: the same record runs again and waits for its inputs anew.
-    bob.send(18, step_body(task, "steps", 1, step_id, action=2))
-    repeated = run_messages_until(alice, 5, Status=5)
-    assert repeated[0] == (5, {**repeated[0][1], "Id": step_id, "Status": 2, "CreatorUserId": bob.user_id})
-    assert 4 not in [cmd for cmd, _ in repeated]
+    bob.send(STEP_ACTION, step_body(task, "steps", 1, step_id, action=2))
+    repeated = run_messages_until(alice, STEP_UPDATED, Status=5)
+    assert repeated[0] == (STEP_UPDATED,
+                           {**repeated[0][1], "Id": step_id, "Status": 2, "CreatorUserId": bob.user_id})
+    assert NEW_STEP not in [cmd for cmd, _ in repeated]
     assert stored_step(db, step_id)["CreatorUserId"] == bob.user_id
     continue_with("second")
 
     # Undo: the stored inputs, then "--undo"; the undo of a pausing task ends as 7 with Inputs and
     # Files emptied, and the file it wrote is not collected.
-    alice.send(18, step_body(task, "steps", 1, step_id, action=1))
-    undone = run_messages_until(alice, 6, Status=7)
-    [undo_end] = [body for cmd, body in undone if cmd == 5 and body["Status"] == 7]
+    alice.send(STEP_ACTION, step_body(task, "steps", 1, step_id, action=1))
+    undone = run_messages_until(alice, TASK_UPDATED, Status=7)
+    [undo_end] = [body for cmd, body in undone if cmd == STEP_UPDATED and body["Status"] == 7]
     assert json.loads(undo_end["Log"]) == ["second", "--undo"]
     step = stored_step(db, step_id)
     assert (step["Status"], step["Inputs"], step["Files"]) == (7, " ", " ")
@@ -225,10 +232,11 @@ def test_pause_then_repeat_undo_and_resume(server, db, groups):
 
     # Resume: the step is finished with its log kept; step 2 gets a new record, collects the file
     # the undo left behind, and the group task finishes.
-    alice.send(18, step_body(task, "steps", 1, step_id, action=0))
-    resumed = run_messages_until(alice, 6, Status=1)
-    assert resumed[0][0] == 5 and (resumed[0][1]["Status"], resumed[0][1]["Id"]) == (1, step_id)
-    [second_step] = [body for cmd, body in resumed if cmd == 4]
+    alice.send(STEP_ACTION, step_body(task, "steps", 1, step_id, action=0))
+    resumed = run_messages_until(alice, TASK_UPDATED, Status=1)
+    assert resumed[0][0] == STEP_UPDATED
+    assert (resumed[0][1]["Status"], resumed[0][1]["Id"]) == (1, step_id)
+    [second_step] = [body for cmd, body in resumed if cmd == NEW_STEP]
     assert second_step["Step"] == 2
     assert json.loads(stored_step(db, step_id)["Log"]) == ["second", "--undo"]
     assert [f["OriginalFileName"] for f in json.loads(stored_step(db, second_step["Id"])["Files"])] == \
@@ -245,17 +253,17 @@ def test_undo_of_a_step_that_does_not_pause_goes_on_with_the_next_step(server, d
                      {"argv.py": PRINT_ARGV, "hold.py": PRINT_HELLO})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "onward", steps=2)
-    first, second = [body for cmd, body in run_messages_until(dashboard, 6, Status=6) if cmd == 4]
+    first, second = new_steps_until(dashboard, 6)
 
-    dashboard.send(18, step_body(task, "onward", 1, first["Id"], action=1))
-    # The action's own command 6 still shows the paused status; the run goes on from there.
-    messages = run_messages_until(dashboard, 4)
-    messages += run_messages_until(dashboard, 6, Status=6)
+    dashboard.send(STEP_ACTION, step_body(task, "onward", 1, first["Id"], action=1))
+    # The action's own group task update still shows the paused status; the run goes on from there.
+    messages = run_messages_until(dashboard, NEW_STEP)
+    messages += run_messages_until(dashboard, TASK_UPDATED, Status=6)
 
-    [undone] = [body for cmd, body in messages if cmd == 5 and body["Id"] == first["Id"]
+    [undone] = [body for cmd, body in messages if cmd == STEP_UPDATED and body["Id"] == first["Id"]
                 and body["Status"] == 1]
     assert json.loads(undone["Log"])[1:] == ["--undo"]
-    [again] = [body for cmd, body in messages if cmd == 4]
+    [again] = [body for cmd, body in messages if cmd == NEW_STEP]
     assert again["Step"] == 2 and again["Id"] != second["Id"]
     assert stored_step(db, first["Id"])["Status"] == 1
     assert stored_task(db, task["Id"])["CurrentTasksStep"] == 2
@@ -270,8 +278,8 @@ def test_created_files_are_published_and_scripts_copied_flat(server, db, groups)
                               "requirements.txt": "", "data.csv": "a,b\n"})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "files")
-    [ended] = [body for cmd, body in run_messages_until(dashboard, 6, Status=6)
-               if cmd == 5 and body["Status"] == 6]
+    [ended] = [body for cmd, body in run_messages_until(dashboard, TASK_UPDATED, Status=6)
+               if cmd == STEP_UPDATED and body["Status"] == 6]
 
     files = json.loads(ended["Files"])
     assert json.loads(stored_step(db, ended["Id"])["Files"]) == files
@@ -297,23 +305,24 @@ def test_changed_group_script_does_not_affect_a_paused_group_task(server, db, gr
                              {"first.py": PRINT_HELLO, "second.py": 'print("as started")\n'})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "frozen", steps=2)
-    [paused] = [body for cmd, body in run_messages_until(dashboard, 6, Status=6) if cmd == 4]
+    [paused] = new_steps_until(dashboard, 6)
 
     (group / "second.py").write_text('print("changed later")\n')
-    dashboard.send(18, step_body(task, "frozen", 1, paused["Id"], action=0))
-    messages = run_messages_until(dashboard, 6, Status=1)
+    dashboard.send(STEP_ACTION, step_body(task, "frozen", 1, paused["Id"], action=0))
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=1)
 
-    [last] = [body for cmd, body in messages if cmd == 5 and body["Step"] == 2 and body["Status"] == 1]
+    [last] = [body for cmd, body in messages
+              if cmd == STEP_UPDATED and body["Step"] == 2 and body["Status"] == 1]
     assert last["Log"] == "as started\n"
 
 
 IGNORED = {
-    "action 5": (18, {"action": 5}),
-    "action as text": (18, {"action": "0"}),
-    "step action on folder ..": (18, {"action": 2, "groupTaskId": ".."}),
-    "retry of a nested path": (2, {"groupTaskId": "a/b"}),
-    "retry without step": (2, {"step": None}),
-    "inputs for an empty id": (3, {"groupTaskId": "", "taskInputs": []}),
+    "action 5": (STEP_ACTION, {"action": 5}),
+    "action as text": (STEP_ACTION, {"action": "0"}),
+    "step action on folder ..": (STEP_ACTION, {"action": 2, "groupTaskId": ".."}),
+    "retry of a nested path": (RETRY, {"groupTaskId": "a/b"}),
+    "retry without step": (RETRY, {"step": None}),
+    "inputs for an empty id": (INPUTS, {"groupTaskId": "", "taskInputs": []}),
 }
 
 
@@ -323,7 +332,7 @@ def test_malformed_step_commands_are_ignored(server, db, groups, cmd, change):
                      {"hold.py": PRINT_HELLO})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "hold")
-    [paused] = [body for c, body in run_messages_until(dashboard, 6, Status=6) if c == 4]
+    [paused] = new_steps_until(dashboard, 6)
     entries_before = wait_for_log(running, task["Id"], finished_entry(task, "paused"))
 
     body = {key: value for key, value in {**step_body(task, "hold", 1, paused["Id"]), **change}.items()
@@ -331,11 +340,11 @@ def test_malformed_step_commands_are_ignored(server, db, groups, cmd, change):
     dashboard.send(cmd, body)
 
     [received] = dashboard.sync()
-    assert [m for m in received if m["Cmd"] in (3, 4, 5, 6)] == []
+    assert [m for m in received if m["Cmd"] in GROUP_TASK_CMDS] == []
     assert stored_step(db, paused["Id"])["Status"] == 6 and stored_task(db, task["Id"])["Status"] == 6
     assert group_task_log(running.folder, task["Id"]) == entries_before
-    # Commands 2, 3 and 18 log on the hub before their run, so an accepted one would show here
-    # whatever group task id it named.
+    # Retries, inputs and step actions log on the hub before their run, so an accepted one would
+    # show here whatever group task id it named.
     assert [entry["Id"] for entry in grouptasks_log(running.folder) if entry["Id"] in (3, 4, 8)] == []
 
 
@@ -345,13 +354,13 @@ def test_run_without_a_task_definition_ends_as_failed(server, db, groups, group_
                      {"fail.py": "import sys\nsys.exit(1)\n"})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "solo")
-    [first] = [body for cmd, body in run_messages_until(dashboard, 6, Status=4) if cmd == 4]
+    [first] = new_steps_until(dashboard, 4)
     wait_for_log(running, task["Id"], finished_entry(task, "failed"))
 
-    dashboard.send(2, step_body(task, group_id, step, first["Id"]))
-    messages = run_messages_until(dashboard, 6, Status=4)
+    dashboard.send(RETRY, step_body(task, group_id, step, first["Id"]))
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=4)
 
-    [failed] = [body for cmd, body in messages if cmd == 5 and body["Status"] == 4]
+    [failed] = [body for cmd, body in messages if cmd == STEP_UPDATED and body["Status"] == 4]
     assert failed["Id"] == first["Id"]
     assert "not found" in failed["Log"].lower()
     assert stored_step(db, first["Id"])["Status"] == 4 and stored_task(db, task["Id"])["Status"] == 4

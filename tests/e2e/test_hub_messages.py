@@ -5,15 +5,15 @@ import json
 
 import pytest
 
-from harness import ConnectionEnded, Dashboard, create_role, create_session, create_user, master_role_id
+from commands import Received, Sent
+from harness import (NO_PERMISSIONS, ConnectionEnded, Dashboard, cmds, create_role, create_session,
+                     create_user, master_role_id, user_dashboard)
 
 MIB = 1024 * 1024
 
 
-@pytest.fixture
-def admin(running, db):
-    """A dashboard of a user holding every permission."""
-    return Dashboard.open(running, create_session(db, create_user(db, "chief", master_role_id(db))))
+def is_presence_of(message, user_id):
+    return message["Cmd"] == Sent.UPDATE_CONNECTED_USERS and message["Body"]["UserId"] == user_id
 
 
 def test_missing_permission_answers_only_the_senders_session(running, db, admin):
@@ -23,32 +23,32 @@ def test_missing_permission_answers_only_the_senders_session(running, db, admin)
     tab1.sync(tab2, other_session, admin)
     roles = db.rows("SELECT COUNT(*) FROM roles")
 
-    tab1.send(7, {})
+    tab1.send(Received.ADMIN_AREA_CREATE_NEW_ROLE, {})
 
-    refusal = {"Cmd": 25, "Body": None}
-    assert tab1.sync(tab2, other_session, admin) == [[refusal], [refusal], [], []]
+    assert tab1.sync(tab2, other_session, admin) == [[NO_PERMISSIONS], [NO_PERMISSIONS], [], []]
     assert db.rows("SELECT COUNT(*) FROM roles") == roles
 
 
 def test_dropped_frames_leave_the_connection_usable(running, db, admin):
-    watcher = Dashboard.open(running, create_session(db, create_user(db, "watcher", master_role_id(db))))
+    watcher = user_dashboard(running, db, "watcher")
     admin.sync(watcher)
     lock = admin.lock_body("task-1", remember_id="r")
+    locking = Received.TASK_LOCKING
     dropped = [
         "not json",
         "[]",
-        json.dumps({"Cmd": "5", "Body": lock}),
-        json.dumps({"Cmd": 5, "Body": "lock"}),
-        json.dumps({"Cmd": 23, "Body": {}}),
+        json.dumps({"Cmd": str(int(locking)), "Body": lock}),
+        json.dumps({"Cmd": locking, "Body": "lock"}),
+        json.dumps({"Cmd": max(Received) + 1, "Body": {}}),  # a command no dashboard sends
         json.dumps({"Body": lock}),
-        json.dumps({"Cmd": 5, "Body": {**lock, "step": "2"}}),
-        json.dumps({"Cmd": 5, "Body": {k: v for k, v in lock.items() if k != "rememberId"}}),
-        json.dumps({"Cmd": 5, "Body": {**lock, "lockedByUserId": watcher.user_id}}),
+        json.dumps({"Cmd": locking, "Body": {**lock, "step": "2"}}),
+        json.dumps({"Cmd": locking, "Body": {k: v for k, v in lock.items() if k != "rememberId"}}),
+        json.dumps({"Cmd": locking, "Body": {**lock, "lockedByUserId": watcher.user_id}}),
     ]
 
     for text in dropped:
         admin.send_raw(text)
-    admin.ws.send_binary(json.dumps({"Cmd": 5, "Body": lock}).encode())
+    admin.ws.send_binary(json.dumps({"Cmd": locking, "Body": lock}).encode())
 
     assert admin.sync(watcher) == [[], []]
     errors = running.messages("error")
@@ -57,30 +57,30 @@ def test_dropped_frames_leave_the_connection_usable(running, db, admin):
     assert any(m.startswith("Received unknown message:") for m in errors)
 
     # The envelope's keys are also accepted in other letter case.
-    admin.send_raw(json.dumps({"cmd": 5, "body": lock}))
-    locked = {"Cmd": 16, "Body": lock}
+    admin.send_raw(json.dumps({"cmd": locking, "body": lock}))
+    locked = {"Cmd": Sent.TASK_LOCKED, "Body": lock}
     assert admin.sync(watcher) == [[locked], [locked]]
 
 
 def test_frame_over_16_mib_closes_only_its_connection(running, db, admin):
-    sender = Dashboard.open(running, create_session(db, create_user(db, "big", master_role_id(db))))
+    sender = user_dashboard(running, db, "big")
     admin.sync(sender)
     body = sender.lock_body("task-1", value="x" * (16 * MIB))
 
     try:
-        sender.send(5, body)
+        sender.send(Received.TASK_LOCKING, body)
     except (BrokenPipeError, ConnectionResetError):
         pass  # the server may stop reading once it has refused the frame
     messages, code = sender.until_closed()
 
-    assert [m for m in messages if m["Cmd"] == 16] == []
-    assert code == 1009
+    assert cmds(messages, Sent.TASK_LOCKED) == []
+    assert code == 1009  # message too big
     # Its end is announced like any other; the others go on, large frames included.
-    announced = admin.until(lambda m: m["Cmd"] == 2 and m["Body"]["UserId"] == sender.user_id)
+    announced = admin.until(lambda m: is_presence_of(m, sender.user_id))
     assert announced[-1]["Body"]["ConnectionStatus"] == 0
-    assert [m for m in announced if m["Cmd"] == 16] == []
-    admin.send(5, admin.lock_body("task-2", value="y" * (8 * MIB)))
-    assert admin.next_cmd(16)["value"] == "y" * (8 * MIB)
+    assert cmds(announced, Sent.TASK_LOCKED) == []
+    admin.send(Received.TASK_LOCKING, admin.lock_body("task-2", value="y" * (8 * MIB)))
+    assert admin.next_cmd(Sent.TASK_LOCKED)["value"] == "y" * (8 * MIB)
 
 
 def test_dashboard_that_stops_reading_is_closed_while_others_receive_everything(running, db, admin):
@@ -88,26 +88,26 @@ def test_dashboard_that_stops_reading_is_closed_while_others_receive_everything(
     # A small receive buffer, and this client never reads: the server's queue for it fills up.
     stalled = Dashboard.connect(running, create_session(db, stalled_user), rcvbuf=4096)
     # Its registration is announced before the broadcasts start.
-    admin.until(lambda m: m["Cmd"] == 2 and m["Body"]["UserId"] == stalled_user)
+    admin.until(lambda m: is_presence_of(m, stalled_user))
     value = "v" * MIB
     count = 48  # three times the cap of unsent bytes, far beyond what socket buffers hold
 
     received = []
     for number in range(count):
         remember = f"big-{number}"
-        admin.send(5, admin.lock_body("task-1", remember_id=remember, value=value))
-        received += admin.until(lambda m: m["Cmd"] == 16 and m["Body"]["rememberId"] == remember)
+        admin.send(Received.TASK_LOCKING, admin.lock_body("task-1", remember_id=remember, value=value))
+        received += admin.until(
+            lambda m: m["Cmd"] == Sent.TASK_LOCKED and m["Body"]["rememberId"] == remember)
 
-    assert [m["Body"]["rememberId"] for m in received if m["Cmd"] == 16] == \
+    assert [body["rememberId"] for body in cmds(received, Sent.TASK_LOCKED)] == \
         [f"big-{n}" for n in range(count)]
     # The stalled dashboard has been closed: its end is announced like any other.
     def stalled_ended(message):
-        return message["Cmd"] == 2 and message["Body"]["UserId"] == stalled_user \
-            and message["Body"]["ConnectionStatus"] == 0
+        return is_presence_of(message, stalled_user) and message["Body"]["ConnectionStatus"] == 0
     if not any(stalled_ended(m) for m in received):
         admin.until(stalled_ended)
     try:
         messages, _ = stalled.until_closed()
     except ConnectionEnded:
         messages = []
-    assert len([m for m in messages if m["Cmd"] == 16]) < count
+    assert len(cmds(messages, Sent.TASK_LOCKED)) < count

@@ -1,5 +1,4 @@
 """Logging in: the session that a login stores, and every way a login is refused."""
-import base64
 import datetime
 import http.client
 import json
@@ -7,16 +6,12 @@ import json
 import pytest
 import requests
 
-from harness import (MASTER_PASSWORD, SESSION_TOKEN, UUID4, create_user, log_user_ids, login,
-                     master_role_id, sha256_hex, system_log)
+from harness import (MASTER_PASSWORD, SESSION_TOKEN, UUID4, admin_user_id, b64, create_user,
+                     log_user_ids, login, master_role_id, sha256_hex, system_log)
 
 WEEK = datetime.timedelta(days=7)
 # Stored times keep milliseconds; the server's clock and ours are the same machine's.
 SLACK = datetime.timedelta(seconds=2)
-
-
-def admin_id(db):
-    return db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
 
 
 def sessions(db):
@@ -38,7 +33,7 @@ def test_login_stores_a_seven_day_session_under_the_token_digest(running, db, wo
     [(stored_id, deletion_id, user_id, user_agent, last_used, expires_at)] = sessions(db)
     assert stored_id == sha256_hex(token)  # the plain token is never stored
     assert UUID4.fullmatch(deletion_id)
-    assert user_id == admin_id(db)
+    assert user_id == admin_user_id(db)
     assert user_agent == "Browser/1.0 (e2e; like none)"
     assert last_used.startswith("0000-00-00 00:00:00")
     assert before + WEEK - SLACK <= expires_at <= after + WEEK + SLACK
@@ -63,10 +58,6 @@ def test_second_login_without_user_agent_makes_an_independent_session(running, d
     assert set(stored) == {sha256_hex(first), sha256_hex(second)}
     assert stored[sha256_hex(second)][3] == ""
     assert stored[sha256_hex(first)][1] != stored[sha256_hex(second)][1]
-
-
-def b64(text):
-    return base64.b64encode(text.encode()).decode()
 
 
 # (body, status, plain-text body or None for a JSON body, console error line it starts with)

@@ -5,7 +5,8 @@ import shutil
 
 import pytest
 
-from harness import MASTER_PASSWORD, bcrypt_matches, write_group
+from harness import (MASTER_PASSWORD, UUID4, bcrypt_matches, category_permissions, master_role_id,
+                     write_group)
 
 SYSTEM_PERMISSIONS = [
     "equipment_documentation.view",
@@ -24,14 +25,7 @@ SYSTEM_PERMISSIONS = [
     "admin_area.logs",
     "user_profile.api_keys",
 ]
-CATEGORY_TEMPLATES = ["group_tasks.overview.XY.new_task", "group_tasks.overview.XY.reload_group_config",
-                      "group_tasks.overview.XY.install_python_packages", "group_tasks.overview.XY.view"]
-UUID4 = re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}")
 BCRYPT_COST_10 = re.compile(r"\$2[aby]\$10\$[./A-Za-z0-9]{53}")
-
-
-def category_permissions(category):
-    return [template.replace("XY", category.lower(), 1) for template in CATEGORY_TEMPLATES]
 
 
 def permissions_by_role(db):
@@ -39,10 +33,6 @@ def permissions_by_role(db):
     for role_id, permission in db.rows("SELECT role_id, permission_id FROM role_permissions"):
         rows.setdefault(role_id, []).append(permission)
     return {role: sorted(permissions) for role, permissions in rows.items()}
-
-
-def master_role_id(db):
-    return db.rows("SELECT id FROM roles WHERE master = 1")[0][0]
 
 
 @pytest.mark.parametrize("categories", [[], ["Production", "Quality"]])

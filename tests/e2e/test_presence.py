@@ -1,21 +1,21 @@
-"""Presence: who is online (command 2 to everyone) and a user's session list (command 9 to the
-user's other sessions), as dashboards of two users come and go in several tabs and sessions."""
+"""Presence: who is online (to everyone) and a user's session list (to the user's other
+sessions), as dashboards of two users come and go in several tabs and sessions."""
+from commands import Sent
 from harness import (ZERO_TIME, Dashboard, create_session, create_user, id_for_deletion, log_user_ids,
-                     master_role_id, parse_time, system_log)
+                     master_role_id, parse_time, session_statuses, system_log)
 
 PRESENCE_KEYS = ["WebSocketUsersCount", "UserId", "ConnectionStatus", "LastOnline"]
 
 
 def expect_presence(dashboard, count, user, status):
-    body = dashboard.next_cmd(2)
+    body = dashboard.next_cmd(Sent.UPDATE_CONNECTED_USERS)
     assert list(body) == PRESENCE_KEYS
     assert (body["WebSocketUsersCount"], body["UserId"], body["ConnectionStatus"]) == (count, user, status)
     return body["LastOnline"]
 
 
 def expect_sessions(dashboard, expected):
-    body = dashboard.next_cmd(9)
-    assert {entry["IdForDeletion"]: entry["ConnectionStatus"] for entry in body} == expected
+    assert session_statuses(dashboard.next_cmd(Sent.UPDATE_USER_SESSIONS)) == expected
 
 
 def test_presence_and_session_lists_follow_tabs_and_sessions(running, db, workdir):

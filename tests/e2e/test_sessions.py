@@ -5,11 +5,15 @@ import uuid
 import pytest
 import requests
 
-from harness import (MASTER_PASSWORD, Dashboard, create_session, create_user, id_for_deletion,
-                     log_user_ids, login_token, master_role_id, new_token, sha256_hex, system_log)
+import websocket
 
-SESSION_CLOSED = b"\x0f\xa2"  # close code 4002, no reason text
-CLOSE = 8
+from commands import CloseCode, Sent
+from harness import (MASTER_PASSWORD, Dashboard, create_session, create_user, id_for_deletion,
+                     log_user_ids, login_token, master_role_id, new_token, session_statuses, sha256_hex,
+                     system_log)
+
+# A close frame with the code and no reason text.
+SESSION_CLOSED = (websocket.ABNF.OPCODE_CLOSE, CloseCode.SESSION_CLOSED.to_bytes(2, "big"))
 
 
 def logout(server, token):
@@ -26,11 +30,6 @@ def session_rows(db):
     return sorted(db.rows("SELECT * FROM user_sessions"))
 
 
-def connection_status(sessions):
-    """IdForDeletion -> ConnectionStatus of a session list (command 9)."""
-    return {entry["IdForDeletion"]: entry["ConnectionStatus"] for entry in sessions}
-
-
 def test_logout_ends_the_session_and_closes_its_dashboards(running, db, workdir):
     token = login_token(running, "admin", MASTER_PASSWORD)
     other_token = login_token(running, "admin", MASTER_PASSWORD)
@@ -42,12 +41,12 @@ def test_logout_ends_the_session_and_closes_its_dashboards(running, db, workdir)
 
     assert (response.status_code, response.text) == (201, "Created")
     for tab in (tab1, tab2):
-        assert tab.frame() == (CLOSE, SESSION_CLOSED)
+        assert tab.frame() == SESSION_CLOSED
     assert db.rows("SELECT id FROM user_sessions") == [(sha256_hex(other_token),)]
     assert log_user_ids(system_log(workdir), 20) == [db.rows("SELECT id FROM users")[0][0]]
     assert (logout(running, token).status_code, logout(running, token).text) == (401, "Unauthorized")
     messages, code = Dashboard.connect(running, token).until_closed()
-    assert (messages, code) == ([], 4001)
+    assert (messages, code) == ([], CloseCode.UNAUTHORIZED)
     other.sync()  # the other session's dashboard is still served
 
 
@@ -84,15 +83,16 @@ def test_signing_out_another_session_closes_it_and_updates_the_others(running, d
     response = sign_out(running, keep, gone_id)
 
     assert (response.status_code, response.text) == (200, "OK")
-    assert leaving.frame() == (CLOSE, SESSION_CLOSED)
+    assert leaving.frame() == SESSION_CLOSED
     # Both other sessions get the new list from the sign-out, and once the closed dashboard has
     # ended, the list and the presence that every ended connection brings.
+    presence, session_list = Sent.UPDATE_CONNECTED_USERS, Sent.UPDATE_USER_SESSIONS
     for dashboard in (keeper, watcher):
-        messages = dashboard.until(lambda m: m["Cmd"] == 2) + dashboard.sync()[0]
-        assert sorted(m["Cmd"] for m in messages) == [2, 9, 9], messages
+        messages = dashboard.until(lambda m: m["Cmd"] == presence) + dashboard.sync()[0]
+        assert sorted(m["Cmd"] for m in messages) == [presence, session_list, session_list], messages
         for message in messages:
-            if message["Cmd"] == 9:
-                assert connection_status(message["Body"]) == {keep_id: 1, third_id: 1}
+            if message["Cmd"] == session_list:
+                assert session_statuses(message["Body"]) == {keep_id: 1, third_id: 1}
             else:
                 body = message["Body"]
                 assert (body["WebSocketUsersCount"], body["UserId"], body["ConnectionStatus"]) \
@@ -111,7 +111,7 @@ def test_signing_out_the_own_session_completes(running, db):
     response = sign_out(running, token, id_for_deletion(db, token))
 
     assert response.status_code == 200
-    assert dashboard.frame() == (CLOSE, SESSION_CLOSED)
+    assert dashboard.frame() == SESSION_CLOSED
     assert db.rows("SELECT id FROM user_sessions") == []
 
 

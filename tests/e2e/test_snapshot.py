@@ -1,19 +1,20 @@
-"""Command 1: the whole initial state a dashboard receives, with its field order and its rules
+"""The whole initial state a dashboard receives on connecting, with its field order and its rules
 for empty lists (null or [])."""
 import datetime
 import json
 
-from harness import (ZERO_TIME, Dashboard, create_role, create_session, create_user, master_role_id,
-                     new_token, parse_time, sha256_hex, write_group)
+import websocket
+
+from commands import Sent
+from harness import (API_KEY_KEYS, ROLE_KEYS, SCANNER_KEYS, ZERO_TIME, Dashboard, admin_user_id,
+                     create_role, create_session, create_user, insert_api_key, master_role_id,
+                     parse_time, sha256_hex, write_group)
 
 TOP_KEYS = ["User", "CategoryGroups", "GroupTasks", "GroupTasksSteps", "AllUsers", "Scanners",
             "AllRoles", "AdminArea"]
 USER_KEYS = ["Id", "RoleId", "Username", "Email", "Sessions", "Permissions", "ApiKeys"]
 SESSION_KEYS = ["IdForDeletion", "UserAgent", "ConnectionStatus", "LastUsed", "ExpiresAt"]
-API_KEY_KEYS = ["Id", "Token", "UserId", "Name", "UsageCount", "CreatedAt", "LastUsed"]
 ALL_USERS_KEYS = ["Id", "RoleId", "Avatar", "Username", "ConnectionStatus", "Deactivated", "LastOnline"]
-SCANNER_KEYS = ["Id", "Session", "Name", "UsedByUserId", "UserAgent", "LastUsed", "RegisteredAt"]
-ROLE_KEYS = ["Id", "Master", "DisplayName", "Description", "SortingOrder", "UpdatedAt", "CreatedAt"]
 GROUP_TASK_KEYS = ["Id", "CreatorUserId", "Category", "GroupId", "GroupName", "Description",
                    "CurrentTasksStep", "NumberOfSteps", "Status", "GlobalInputs", "StartedAt",
                    "EndedAt", "RememberId"]
@@ -27,10 +28,10 @@ def same_time(text, local):
 
 
 def open_raw(server, token):
-    """The text of command 1 as sent, and the dashboard."""
+    """The text of the initial state as sent, and the dashboard."""
     dashboard = Dashboard.connect(server, token)
     opcode, payload = dashboard.frame()
-    assert opcode == 1
+    assert opcode == websocket.ABNF.OPCODE_TEXT
     return payload.decode(), dashboard
 
 
@@ -42,10 +43,7 @@ def fill_database(db):
     viewer = create_user(db, "viewer", second, email="viewer@example.test")
     retired = create_user(db, "retired", empty, deactivated=True)
     db.execute("UPDATE users SET avatar = 'face.png' WHERE id = %s", retired)
-    api_key = new_token()
-    db.execute("INSERT INTO user_api_keys (id, token, user_id, name, usage_count, created_at, "
-               "last_used) VALUES ('key-1', %s, %s, 'script', 3, %s, '0000-00-00 00:00:00')",
-               sha256_hex(api_key), viewer, STARTED)
+    api_key = insert_api_key(db, viewer, usage_count=3, created_at=STARTED)
     db.execute("INSERT INTO scanners (id, session, name, used_by_user_id, user_agent, last_used, "
                "registered_at) VALUES ('scanner-1', 'scanner-secret-token', 'Front door', '', "
                "'scanner-agent', '0000-00-00 00:00:00', %s)", STARTED)
@@ -64,14 +62,13 @@ def fill_database(db):
             "api_key": api_key}
 
 
-def test_initial_state_lists_everything_in_field_order(server, workdir, db):
-    groups = workdir / "groupTasks" / "groups"
+def test_initial_state_lists_everything_in_field_order(server, groups, db):
     write_group(groups, "beta-group", "Beta")
     write_group(groups, "alpha-group", "Alpha")
     running = server.start()
     master = master_role_id(db)
     ids = fill_database(db)
-    admin = db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
+    admin = admin_user_id(db)
     admin_token = create_session(db, admin)
     admin_tabs = [Dashboard.open(running, admin_token) for _ in range(2)]
     connected = create_session(db, ids["viewer"], user_agent="agent-connected")
@@ -85,7 +82,7 @@ def test_initial_state_lists_everything_in_field_order(server, workdir, db):
         assert secret not in text
     assert "$2b$" not in text and '"Password"' not in text
     message = json.loads(text)
-    assert list(message) == ["Cmd", "Body"] and message["Cmd"] == 1
+    assert list(message) == ["Cmd", "Body"] and message["Cmd"] == Sent.INIT_USER_SOCKET_CONNECTION
     state = message["Body"]
     assert list(state) == TOP_KEYS
 
@@ -163,7 +160,7 @@ def test_initial_state_lists_everything_in_field_order(server, workdir, db):
 
 
 def test_empty_lists_are_null_or_empty_as_documented(running, db):
-    admin = db.rows("SELECT id FROM users WHERE username = 'admin'")[0][0]
+    admin = admin_user_id(db)
     db.execute("DELETE FROM roles")
     db.execute("DELETE FROM role_permissions")
 

@@ -1,16 +1,26 @@
-"""Command 5: step locks announced to everyone (command 16), their expiry (command 17) and the
-cached inputs that dashboards connecting later receive with the step."""
+"""Step locks: announced to everyone, their expiry and the cached inputs that dashboards
+connecting later receive with the step."""
 import json
 import time
 
+from commands import Received, Sent
 from harness import Dashboard, create_session, create_user, master_role_id
 
 STARTED = "2024-05-06 07:08:09"
 
 
 def next_lock_message(dashboard):
-    """The next command 16 or 17, past the presence messages of dashboards coming and going."""
-    return dashboard.until(lambda m: m["Cmd"] in (16, 17))[-1]
+    """The next lock or unlock, past the presence messages of dashboards coming and going."""
+    return dashboard.until(lambda m: m["Cmd"] in (Sent.TASK_LOCKED, Sent.TASK_UNLOCKED))[-1]
+
+
+def locked(body):
+    return {"Cmd": Sent.TASK_LOCKED, "Body": body}
+
+
+def unlocked(group_task_id, step, remember_id):
+    return {"Cmd": Sent.TASK_UNLOCKED,
+            "Body": {"GroupTaskId": group_task_id, "Step": step, "RememberId": remember_id}}
 
 
 def test_locks_are_announced_refreshed_cached_and_expire_once(running, db):
@@ -24,19 +34,19 @@ def test_locks_are_announced_refreshed_cached_and_expire_once(running, db):
                "'[\"stored\"]', '', %s, '0000-00-00 00:00:00')", alice, STARTED)
 
     # A lock in another user's name is ignored; three changes of one user's form follow.
-    editor.send(5, editor.lock_body("task-0", locked_by=bob, remember_id="foreign"))
+    editor.send(Received.TASK_LOCKING, editor.lock_body("task-0", locked_by=bob, remember_id="foreign"))
     changes = [editor.lock_body("task-1", step=2.9, remember_id="r1", parameter="p1", value="a"),
                editor.lock_body("task-1", step=2.9, remember_id="r2", parameter="p2", value={"x": 1}),
                editor.lock_body("task-1", step=2.9, remember_id="r3", parameter="p1", value=42)]
     for body in changes:
         last_change = time.monotonic()
-        editor.send(5, body)
+        editor.send(Received.TASK_LOCKING, body)
 
     # Every change is announced to everyone as sent, keys and values unchanged; the body is a
     # map, so its keys come in ascending byte order.
     for dashboard in (editor, watcher):
         announced = [dashboard.next() for _ in changes]
-        assert announced == [{"Cmd": 16, "Body": body} for body in changes]
+        assert announced == [locked(body) for body in changes]
         assert [list(m["Body"]) for m in announced] == [sorted(body) for body in changes]
 
     # A dashboard connecting now gets the step with the cached inputs and the lock's holder.
@@ -51,7 +61,7 @@ def test_locks_are_announced_refreshed_cached_and_expire_once(running, db):
     # id and the step truncated to an integer; the ignored message locked nothing.
     first_unlock = next_lock_message(editor)
     assert time.monotonic() - last_change >= 3.0
-    assert first_unlock == {"Cmd": 17, "Body": {"GroupTaskId": "task-1", "Step": 2, "RememberId": "r3"}}
+    assert first_unlock == unlocked("task-1", 2, "r3")
     assert list(first_unlock["Body"]) == ["GroupTaskId", "Step", "RememberId"]
     assert next_lock_message(watcher) == first_unlock
 
@@ -62,9 +72,10 @@ def test_locks_are_announced_refreshed_cached_and_expire_once(running, db):
               editor.lock_body("task-2", step=4, remember_id="s2", value=True)]
     del second[0]["value"]
     for body in second:
-        editor.send(5, body)
-    second_unlock = {"Cmd": 17, "Body": {"GroupTaskId": "task-2", "Step": 3, "RememberId": "s2"}}
+        editor.send(Received.TASK_LOCKING, body)
+    second_unlock = unlocked("task-2", 3, "s2")
     for dashboard in (editor, watcher):
-        assert [next_lock_message(dashboard) for _ in second] == [{"Cmd": 16, "Body": body} for body in second]
+        assert [next_lock_message(dashboard) for _ in second] == [locked(body) for body in second]
         assert next_lock_message(dashboard) == second_unlock
-    assert [[m for m in got if m["Cmd"] != 2] for got in editor.sync(watcher)] == [[], []]
+    presence = Sent.UPDATE_CONNECTED_USERS
+    assert [[m for m in got if m["Cmd"] != presence] for got in editor.sync(watcher)] == [[], []]

@@ -1,19 +1,20 @@
 """Who may open /ws: the checks before the upgrade, and the refusal of unknown or expired
-sessions with close code 4001."""
+sessions with the close code for an unauthorized connection."""
 import datetime
 import uuid
 
 import pytest
 import requests
 
+from commands import CloseCode
 from harness import (Dashboard, create_session, create_user, log_user_ids, master_role_id,
-                     new_token, sha256_hex, system_log, wait_until, ws_handshake_status)
+                     new_token, sha256_hex, system_log, user_dashboard, wait_until, ws_handshake_status)
 
 
 @pytest.fixture
 def watcher(running, db):
     """A served dashboard that shows what the others' attempts sent to everyone."""
-    dashboard = Dashboard.open(running, create_session(db, create_user(db, "watcher", master_role_id(db))))
+    dashboard = user_dashboard(running, db, "watcher")
     dashboard.sync()
     return dashboard
 
@@ -44,7 +45,7 @@ def test_session_without_user_gets_4001_and_nothing_else(running, db, watcher, m
 
     messages, code = Dashboard.connect(running, token).until_closed()
 
-    assert (messages, code) == ([], 4001)
+    assert (messages, code) == ([], CloseCode.UNAUTHORIZED)
     # Neither the refusal nor the end of that connection reaches anyone else.
     assert watcher.sync() == [[]]
     entries = system_log(running.folder)
@@ -58,7 +59,7 @@ def test_expired_session_gets_4001_and_is_deleted(running, db):
 
     messages, code = Dashboard.connect(running, token).until_closed()
 
-    assert (messages, code) == ([], 4001)
+    assert (messages, code) == ([], CloseCode.UNAUTHORIZED)
     # The hub deletes the row right after sending the close frame.
     wait_until(lambda: db.rows("SELECT id FROM user_sessions WHERE id = %s", sha256_hex(token)) == [],
                what="the expired session row to be deleted")
