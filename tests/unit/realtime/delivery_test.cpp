@@ -37,7 +37,7 @@ struct Dashboards {
   }
 };
 
-const realtime::SendSocketMessage message{base::SentCmd::NewScanner, boost::json::object{{"Id", "x"}}};
+const realtime::SendSocketMessage message{base::SentCmd::DeleteScanner, boost::json::object{{"Id", "x"}}};
 const std::string messageText = R"({"Cmd":12,"Body":{"Id":"x"}})";
 
 TEST(Deliveries, ChooseTheirReceivers) {
