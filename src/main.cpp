@@ -123,7 +123,6 @@ void prepare() {
   }
   createServerDirectoriesIfNotExists();
   createLogLanguageFilesIfNotExist();
-  base::ValidatorInit();
   logs::InitLanguageLogMessages();
   workflows::InitLoadCategoryGroups();
   store::InitDatabase();

@@ -24,8 +24,14 @@ const RuleMap equipmentRules = {
 
 namespace {
 
-// Record name -> its rules; filled by ValidatorInit before any request is served.
-std::map<std::string, const RuleMap*, std::less<>> attachedRules;
+// Record name -> its rules.
+const std::map<std::string, const RuleMap*, std::less<>> attachedRules = {
+    {"UserLoginRequest", &generalRules},
+    {"UserSignOutSessionRequest", &generalRules},
+    {"ScannerRequest", &generalRules},
+    {"ApiGroupTaskRequest", &groupTaskRules},
+    {"ApiEquipmentDocumentationRequest", &equipmentRules},
+};
 
 bool isEmpty(const FieldValue& field) {
   if (auto text = std::get_if<std::string_view>(&field.value)) return text->empty();
@@ -72,14 +78,6 @@ size_t CountCharacters(std::string_view text) {
   for (unsigned char c : text)
     if ((c & 0xC0) != 0x80) ++count;
   return count;
-}
-
-void ValidatorInit() {
-  attachedRules["UserLoginRequest"] = &generalRules;
-  attachedRules["UserSignOutSessionRequest"] = &generalRules;
-  attachedRules["ScannerRequest"] = &generalRules;
-  attachedRules["ApiGroupTaskRequest"] = &groupTaskRules;
-  attachedRules["ApiEquipmentDocumentationRequest"] = &equipmentRules;
 }
 
 std::optional<std::vector<ErrorResponse>> ValidateFields(std::string_view recordName,

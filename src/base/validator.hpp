@@ -31,9 +31,6 @@ extern const RuleMap generalRules;
 extern const RuleMap groupTaskRules;
 extern const RuleMap equipmentRules;
 
-// Attaches the rule maps to the request records by record name. Called once at start-up.
-void ValidatorInit();
-
 // Checks the fields (in record order) against the rules attached to the record name; no list
 // when everything passes, else one failure per failing field (its first failing rule).
 std::optional<std::vector<ErrorResponse>> ValidateFields(std::string_view recordName,

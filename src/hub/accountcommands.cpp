@@ -2,12 +2,12 @@
 
 #include <array>
 
-#include "base/permissionids.hpp"
 #include "accounts/allusers.hpp"
 #include "accounts/apikeys.hpp"
 #include "accounts/roles.hpp"
 #include "accounts/userprofile.hpp"
 #include "base/globals.hpp"
+#include "base/permissionids.hpp"
 #include "hub/bodyfields.hpp"
 
 namespace hub {

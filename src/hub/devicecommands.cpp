@@ -2,8 +2,8 @@
 
 #include <array>
 
-#include "base/permissionids.hpp"
 #include "base/globals.hpp"
+#include "base/permissionids.hpp"
 #include "devices/scanners.hpp"
 #include "hub/bodyfields.hpp"
 

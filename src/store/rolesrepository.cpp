@@ -33,7 +33,8 @@ Outcome<bool> RolesRepository::RoleHasPermission(const std::string& roleId, cons
 }
 
 Outcome<std::vector<std::string>> RolesRepository::RoleIdsWithPermission(const std::string& permission) {
-  Result grants = db_.Query("SELECT role_id, permission_id FROM role_permissions WHERE permission_id = ?", {permission});
+  Result grants =
+      db_.Query("SELECT role_id, permission_id FROM role_permissions WHERE permission_id = ?", {permission});
   if (!grants.ok()) return Outcome<std::vector<std::string>>::Failure(grants.error);
   std::vector<std::string> roleIds;
   for (const Row& grant : grants.rows)

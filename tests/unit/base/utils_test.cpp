@@ -98,12 +98,7 @@ struct GroupTaskRequest {
   }
 };
 
-class Validator : public ::testing::Test {
- protected:
-  void SetUp() override { base::ValidatorInit(); }
-};
-
-TEST_F(Validator, LoginRules) {
+TEST(Validator, LoginRules) {
   struct Case {
     std::string username;
     std::string tag;  // empty: passes
@@ -131,7 +126,7 @@ TEST_F(Validator, LoginRules) {
   }
 }
 
-TEST_F(Validator, ReportsEveryFailingFieldInRecordOrder) {
+TEST(Validator, ReportsEveryFailingFieldInRecordOrder) {
   auto failures = base::ValidateStruct(GroupTaskRequest{});
   ASSERT_TRUE(failures);
   std::vector<std::string> fields;
@@ -144,7 +139,7 @@ TEST_F(Validator, ReportsEveryFailingFieldInRecordOrder) {
   EXPECT_FALSE(base::ValidateStruct(GroupTaskRequest{"c", "g", "d", &list}));
 }
 
-TEST_F(Validator, ErrorResponseJson) {
+TEST(Validator, ErrorResponseJson) {
   auto failures = base::ValidateStruct(LoginRequest{"a", ""});
   ASSERT_TRUE(failures);
   EXPECT_EQ(base::MarshalJson(*failures),

@@ -13,12 +13,7 @@ http::Request withBody(std::string contentType, std::string body) {
   return request;
 }
 
-class RequestBody : public ::testing::Test {
- protected:
-  void SetUp() override { base::ValidatorInit(); }
-};
-
-TEST_F(RequestBody, EveryContentTypeFillsTheRecord) {
+TEST(RequestBody, EveryContentTypeFillsTheRecord) {
   struct Case {
     std::string contentType;
     std::string body;
@@ -38,13 +33,13 @@ TEST_F(RequestBody, EveryContentTypeFillsTheRecord) {
   }
 }
 
-TEST_F(RequestBody, AnExactKeyWinsOverOneInOtherCase) {
+TEST(RequestBody, AnExactKeyWinsOverOneInOtherCase) {
   records::UserLoginRequest login;
   EXPECT_FALSE(routes::ParseBody(withBody("application/json", R"({"username":"a","Username":"b"})"), login));
   EXPECT_EQ(login.Username, "b");
 }
 
-TEST_F(RequestBody, ParseFailuresAnswer400WithTheErrorAsJsonString) {
+TEST(RequestBody, ParseFailuresAnswer400WithTheErrorAsJsonString) {
   for (const auto& [contentType, body] : std::vector<std::pair<std::string, std::string>>{
            {"application/json", R"({"Username":5})"},
            {"application/json", R"({"Username":"a")"},
@@ -60,7 +55,7 @@ TEST_F(RequestBody, ParseFailuresAnswer400WithTheErrorAsJsonString) {
   }
 }
 
-TEST_F(RequestBody, NullFieldsStayEmptyAndFailValidation) {
+TEST(RequestBody, NullFieldsStayEmptyAndFailValidation) {
   records::UserLoginRequest login;
   ASSERT_FALSE(routes::ParseBody(withBody("application/json", R"({"Username":null,"Password":"x"})"), login));
   auto refusal = routes::ValidateBody(login);
@@ -69,7 +64,7 @@ TEST_F(RequestBody, NullFieldsStayEmptyAndFailValidation) {
   EXPECT_EQ(refusal->body, "Bad Request");
 }
 
-TEST_F(RequestBody, RawAndLowerCaseFields) {
+TEST(RequestBody, RawAndLowerCaseFields) {
   records::ApiGroupTaskRequest start;
   ASSERT_FALSE(routes::ParseBody(
       withBody("application/json", R"({"category":"c","groupId":"g","description":"d","globalInputs":[{"name":"x"}]})"),

@@ -27,8 +27,6 @@ TEST(EquipmentScannedAnswer, WithoutANameIsAPlainOk) {
 
 class EquipmentScannedBodies : public ::testing::Test {
  protected:
-  void SetUp() override { base::ValidatorInit(); }
-
   static http::Response post(const std::string& body) {
     http::Request request;
     request.method = "POST";
