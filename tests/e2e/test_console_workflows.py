@@ -88,3 +88,25 @@ def test_global_inputs_a_failed_step_tried_again_and_a_definition_without_undo(c
     browser.click("button", "Resume", run)
     browser.wait_for_step(run, 2, "Finished")
     assert db.rows("SELECT status FROM group_tasks") == [(1,)]
+
+
+def test_reload_change_detection_and_package_installs_report_their_outcome(console, browsers, workdir):
+    browser = browsers(console)
+    browser.sign_in()
+    browser.click("button", "Look for changes")
+    browser.shows("No categories were added or removed.")
+
+    # A group added to a loaded category reaches the page with a reload of that category.
+    added = json.loads((workdir / "groupTasks" / "groups" / "hello-world" / "index.json").read_text())
+    added.update(id="hello-again", name="Hello again")
+    (workdir / "groupTasks" / "groups" / "hello-again").mkdir()
+    (workdir / "groupTasks" / "groups" / "hello-again" / "index.json").write_text(json.dumps(added))
+    browser.click("button", "Reload Examples")
+    browser.shows("Reloaded Examples.")
+    browser.find("button", "Start Hello again")
+
+    # The examples declare no Python requirements, so both installations fail without pip.
+    browser.click("button", "Install packages of Hello world")
+    browser.shows("Installing the packages of Hello world failed; the group tasks log has the reason.")
+    browser.click("button", "Install global packages")
+    browser.shows("Installing the global packages failed; the group tasks log has the reason.")
