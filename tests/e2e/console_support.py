@@ -25,6 +25,9 @@ CHROMIUM = "/usr/bin/chromium"
 CHROMEDRIVER = "/usr/bin/chromedriver"
 WAIT = 15  # seconds; only a guard against a page that never gets there, never an assertion
 
+# What the console writes on the browser's console when something is wrong.
+SCRIPT_ERROR_SIGNS = ("Uncaught", "Could not apply", "Could not draw")
+
 # The elements that can have each role.
 ROLE_SELECTORS = {
     "button": "button, input[type=submit], input[type=button]",
@@ -228,10 +231,9 @@ class Browser:
     # ---- what the browser did -------------------------------------------------------------------
 
     def script_errors(self) -> list[str]:
-        """Uncaught errors and server messages the console could not apply."""
+        """Uncaught errors, and server messages or pages the console could not handle."""
         return [entry["message"] for entry in self.driver.get_log("browser")
-                if entry["level"] == "SEVERE" and ("Uncaught" in entry["message"]
-                                                   or "Could not apply" in entry["message"])]
+                if entry["level"] == "SEVERE" and any(sign in entry["message"] for sign in SCRIPT_ERROR_SIGNS)]
 
     def requested_urls(self) -> list[str]:
         """Every URL the page asked for since the last call."""

@@ -1,6 +1,7 @@
 // The console application: signing in and out, the session's connection, the pages and the
 // notices. Everything on screen is drawn from the store and redrawn after every change.
-import { patch } from "./lib/dom.js";
+import { h, patch } from "./lib/dom.js";
+import { isSessionToken } from "./lib/text.js";
 import * as api from "./net/api.js";
 import { Connection } from "./net/socket.js";
 import { PAGES } from "./pages/index.js";
@@ -12,6 +13,11 @@ import { connectingView, consoleView, signInView } from "./views/shell.js";
 const TOKEN_KEY = "stepdeck.session";
 const NOTICE_MS = 6000;
 
+const SIGN_IN_REFUSALS = {
+  400: "The user name or the password is wrong.",
+  401: "This account is deactivated.",
+};
+
 // "#/roles/ID" is the page "roles" with the argument ID.
 function parseRoute(hash) {
   const [path = "", ...args] = hash.replace(/^#\/?/, "").split("/").map(decodeURIComponent);
@@ -21,7 +27,9 @@ function parseRoute(hash) {
 export class ConsoleApp {
   constructor(root) {
     this.root = root;
-    this.token = localStorage.getItem(TOKEN_KEY);
+    // The server refuses a malformed token before the upgrade, which would look like an outage.
+    const stored = localStorage.getItem(TOKEN_KEY);
+    this.token = isSessionToken(stored) ? stored : null;
     this.signInMessage = "";
     this.signingIn = false;
     this.notices = [];
@@ -49,10 +57,10 @@ export class ConsoleApp {
       const answer = await api.signIn(username, password);
       if (answer.token) {
         this.token = answer.token;
-        localStorage.setItem(TOKEN_KEY, answer.token);
+        localStorage.setItem(TOKEN_KEY, this.token);
         this.openSession();
       } else {
-        this.signInMessage = answer.status === 401 ? "This account is deactivated." : "The user name or the password is wrong.";
+        this.signInMessage = SIGN_IN_REFUSALS[answer.status] ?? "The server could not sign you in.";
       }
     } catch (error) {
       this.signInMessage = error.message;
@@ -159,6 +167,16 @@ export class ConsoleApp {
     });
   }
 
+  // A page that cannot be drawn from what the server sent leaves the rest of the console usable.
+  pageContent(page, route, state) {
+    try {
+      return page.render(this.context(page, route, state));
+    } catch (error) {
+      console.error("Could not draw the page", page.path, error);
+      return h("p", { class: "feedback error", role: "alert" }, "This page cannot be shown. Try another page or reload.");
+    }
+  }
+
   draw() {
     if (!this.token) {
       this.shownPage = null;
@@ -176,7 +194,7 @@ export class ConsoleApp {
     if (page.path !== route.path) history.replaceState(null, "", `#/${page.path}`);
     const changedPage = this.shownPage !== page;
     if (changedPage) this.shownPage?.leave?.(state);
-    patch(this.root, consoleView(this, pages, page, page.render(this.context(page, route, state))));
+    patch(this.root, consoleView(this, pages, page, this.pageContent(page, route, state)));
     if (changedPage) {
       this.shownPage = page;
       document.title = `${page.title} · Stepdeck`;

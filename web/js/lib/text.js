@@ -15,3 +15,8 @@ export function base64(text) {
 export function randomId() {
   return crypto.randomUUID();
 }
+
+// Session tokens are 36 characters of digits, letters and "-".
+export function isSessionToken(value) {
+  return typeof value === "string" && /^[0-9A-Za-z-]{36}$/.test(value);
+}

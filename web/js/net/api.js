@@ -1,6 +1,6 @@
 // The HTTP API under /v1. Every request gives up after a while; a request that cannot reach the
 // server rejects with an Error whose message says so.
-import { base64 } from "../lib/text.js";
+import { base64, isSessionToken } from "../lib/text.js";
 
 const TIMEOUT_MS = 15_000;
 
@@ -25,8 +25,9 @@ export async function signIn(username, password) {
     method: "POST", json: { Username: username, Password: base64(password) },
   });
   if (!response.ok) return { status: response.status };
-  const answer = await response.json();
-  return { token: answer.Session };
+  const answer = await response.json().catch(() => null);
+  const token = answer?.Session;
+  return isSessionToken(token) ? { token } : { status: response.status };
 }
 
 export function signOut(token) {

@@ -55,6 +55,10 @@ export const handlers = {
     addAll(state.me.permissions, changes.AddedPermissions);
     deleteAll(state.me.permissions, changes.RemovedPermissions);
   },
+  [Receive.RoleDeleted](state, body) {
+    // The users of a deleted role keep its id and hold no permission any more.
+    if (body.RoleId === state.me.roleId) state.me.permissions = new Set();
+  },
   [Receive.CategoryReloaded](state, body) {
     deleteAll(state.me.permissions, body.RemovedPermissions);
   },

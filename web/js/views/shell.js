@@ -35,7 +35,7 @@ export function connectingView(app) {
 
 export function consoleView(app, pages, current, content) {
   const state = app.store.state;
-  return h("div", { class: "console" },
+  return h("div", { class: `console link-${app.link.state}` },
     h("a", {
       class: "skip-link", href: "#main",
       onclick: (event) => { event.preventDefault(); document.getElementById("main")?.focus(); },
