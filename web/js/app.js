@@ -18,10 +18,14 @@ const SIGN_IN_REFUSALS = {
   401: "This account is deactivated.",
 };
 
-// "#/roles/ID" is the page "roles" with the argument ID.
+// "#/roles/ID" is the page "roles" with the argument ID; an address typed wrongly is no page.
 function parseRoute(hash) {
-  const [path = "", ...args] = hash.replace(/^#\/?/, "").split("/").map(decodeURIComponent);
-  return { path, args };
+  try {
+    const [path = "", ...args] = hash.replace(/^#\/?/, "").split("/").map(decodeURIComponent);
+    return { path, args };
+  } catch {
+    return { path: "", args: [] };
+  }
 }
 
 export class ConsoleApp {
@@ -76,7 +80,7 @@ export class ConsoleApp {
     this.link = { state: "connecting" };
     this.connection = new Connection(this.token, {
       onMessage: (message) => this.receive(message),
-      onOffline: (retryAt) => { this.link = { state: "offline", retryAt }; this.render(); },
+      onOffline: () => { this.link = { state: "offline" }; this.render(); },
       onEnded: (code) => this.sessionEnded(code),
     });
     this.render();

@@ -8,7 +8,7 @@ const LONGEST_PAUSE_MS = 10_000;
 const OPEN_TIMEOUT_MS = 10_000;
 
 export class Connection {
-  // handlers: onMessage(message), onOffline(retryAt), onEnded(closeCode)
+  // handlers: onMessage(message), onOffline(), onEnded(closeCode)
   constructor(token, handlers) {
     this.token = token;
     this.handlers = handlers;
@@ -51,7 +51,7 @@ export class Connection {
     this.failures += 1;
     const jittered = pause * (0.8 + Math.random() * 0.4);
     this.retryTimer = setTimeout(() => this.open(), jittered);
-    this.handlers.onOffline(Date.now() + jittered);
+    this.handlers.onOffline();
   }
 
   retryNow() {
