@@ -9,19 +9,28 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/permissions.hpp"
 #include "accounts/systempermissions.hpp"
+#include "base/clock.hpp"
 #include "base/validator.hpp"
+#include "hub/commandtable.hpp"
 #include "hub/hub.hpp"
+#include "hub/snapshot.hpp"
 #include "logs/activitylog.hpp"
 #include "logs/catalogues.hpp"
 #include "logs/console.hpp"
 #include "platform/files/files.hpp"
+#include "realtime/delivery.hpp"
+#include "realtime/presence.hpp"
+#include "realtime/registry.hpp"
 #include "routes/router.hpp"
 #include "settings/settings.hpp"
 #include "store/database.hpp"
+#include "store/usersrepository.hpp"
 #include "workflows/categorygroup.hpp"
 #include "workflows/definitions.hpp"
 #include "workflows/steplocks.hpp"
+#include "workflows/stepsnapshot.hpp"
 #include "wsserver/server.hpp"
 
 namespace {
@@ -132,6 +141,21 @@ void prepare() {
                                                                     settings::Cfg.MasterAccountInitialPassword);
 }
 
+// The body of command 1 for a user.
+boost::json::value initialState(const std::string& userId) {
+  return hub::BuildInitUserSocketConnection(userId, workflows::GetAllGroupTasksSteps);
+}
+
+hub::PermissionCheck permissionCheck(const accounts::Permissions& permissions) {
+  return {
+      .has = [&permissions](const std::string& userId,
+                            const std::string& permission) { return permissions.HasPermission(userId, permission); },
+      .hasXY =
+          [&permissions](const std::string& userId, std::string_view permissionTemplate, std::string_view category) {
+            return permissions.HasXYPermission(userId, permissionTemplate, category);
+          }};
+}
+
 }  // namespace
 
 int main() {
@@ -144,9 +168,15 @@ int main() {
   options.port = settings::Cfg.Port;
   options.requestLog = settings::Cfg.Debug;
   options.publicFolder = settings::Cfg.FolderPaths.PublicStatic;
+  const logs::ActivityLog activityLog = logs::ProcessActivityLog();
+  const base::SystemClock clock;
+  store::UsersRepository users(store::DB);
+  hub::Hub hub(realtime::ProcessRegistry(), users, realtime::ProcessPresence(), realtime::ProcessDelivery(),
+               initialState, hub::ProcessCommandTable(), permissionCheck(accounts::ProcessPermissions()), activityLog,
+               clock);
   // The hub and the lock ticker run for the life of the process on threads of their own.
-  std::thread(hub::RunHub).detach();
-  options.upgrade = wsserver::WebSocketServer();
+  hub.Start();
+  options.upgrade = wsserver::WebSocketServer(hub, users);
   workflows::StartUnlockLockedGroupTaskStepsTicker();
   http::Server server(std::move(options), std::move(router));
   if (std::string error = server.Start(); !error.empty()) {

@@ -2,88 +2,99 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
 #include <exception>
-#include <unordered_set>
 
-#include "accounts/permissions.hpp"
 #include "base/globals.hpp"
-#include "base/time.hpp"
-#include "base/utils.hpp"
-#include "hub/commandtable.hpp"
 #include "hub/envelope.hpp"
-#include "hub/snapshot.hpp"
-#include "logs/activitylog.hpp"
-#include "realtime/delivery.hpp"
-#include "realtime/presence.hpp"
-#include "realtime/registry.hpp"
-#include "store/database.hpp"
-#include "store/records.hpp"
-#include "workflows/stepsnapshot.hpp"
 
 namespace hub {
 
 namespace {
 
-constexpr uint16_t logDashboardConnected = 0;
-constexpr uint16_t logDashboardDisconnected = 18;
-
-HubQueue& events() {
-  static HubQueue queue;
-  return queue;
-}
-
-const PermissionCheck& permissionCheck() {
-  static const PermissionCheck check{accounts::HasPermission, accounts::HasXYPermission};
-  return check;
-}
-
 void refuseUnauthorized(const std::shared_ptr<HubConnection>& conn) {
   realtime::SocketClient{.SessionId = {}, .UserId = {}, .Conn = conn}.SendUnauthorizedCloseMessage();
 }
 
-// The connections in the registry. Only the hub adds and removes registry entries, so its own set
-// answers "is this one registered?" without copying the registry for every message.
-std::unordered_set<const HubConnection*>& registered() {
-  static std::unordered_set<const HubConnection*> connections;
-  return connections;
+}  // namespace
+
+Hub::Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
+         const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
+         PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock)
+    : registry_(registry),
+      users_(users),
+      presence_(presence),
+      delivery_(delivery),
+      buildSnapshot_(std::move(buildSnapshot)),
+      commands_(commands),
+      permissions_(std::move(permissions)),
+      activityLog_(activityLog),
+      clock_(clock) {}
+
+Hub::~Hub() { Stop(); }
+
+void Hub::Submit(HubEvent event) { events_.Push(std::move(event)); }
+
+void Hub::Start() {
+  thread_ = std::thread([this] { run(); });
 }
 
-bool isRegistered(const HubConnection& conn) { return registered().contains(&conn); }
+void Hub::Stop() {
+  events_.Close();
+  if (thread_.joinable()) thread_.join();
+}
 
-void registerConnection(const std::shared_ptr<HubConnection>& conn) {
+void Hub::run() {
+  while (std::optional<HubEvent> event = events_.Pop()) {
+    if (event->taken) event->taken();
+    try {
+      Handle(*event);
+    } catch (const std::exception& e) {
+      // One failing event must not end the hub, which every dashboard depends on.
+      spdlog::error("Failed to handle a ws event, err: {}", e.what());
+    }
+  }
+}
+
+void Hub::Handle(const HubEvent& event) {
+  switch (event.kind) {
+    case HubEventKind::Register:
+      return registerConnection(event.conn);
+    case HubEventKind::Message:
+      return handleMessage(*event.conn, event.message);
+    case HubEventKind::Unregister:
+      return unregisterConnection(*event.conn);
+  }
+}
+
+void Hub::registerConnection(const std::shared_ptr<HubConnection>& conn) {
   const ConnectionIdentity& identity = conn->Identity();
   if (!identity.Known()) return refuseUnauthorized(conn);
   const std::string& sessionId = *identity.sessionId;
   const std::string& userId = *identity.userId;
 
-  store::Result found =
-      store::DB.Query("SELECT " + store::UserSessionColumns + " FROM user_sessions WHERE id = ?", {sessionId});
-  if (!found.ok()) spdlog::error("Failed to get user session, err: {}", found.error);
-  if (!found.ok() || found.rows.empty()) return refuseUnauthorized(conn);
-  records::UserSession session = store::UserSessionFromRow(found.rows.front());
-  if (base::Now() > session.ExpiresAt) {
+  store::Outcome<std::optional<records::UserSession>> found = users_.FindSession(sessionId);
+  if (!found.LogFailure("Failed to get user session") || !*found) return refuseUnauthorized(conn);
+  base::Time now = clock_.Now();
+  if (now > (*found)->ExpiresAt) {
     refuseUnauthorized(conn);
-    store::DB.Exec("DELETE FROM user_sessions WHERE id = ?", {sessionId});
+    // The dashboard is refused either way; a row left behind is refused again next time.
+    users_.DeleteSession(sessionId).Tolerate();
     return;
   }
 
   auto client = std::make_shared<const realtime::SocketClient>(
       realtime::SocketClient{.SessionId = sessionId, .UserId = userId, .Conn = conn});
-  realtime::AddSocketClient(sessionId, client);
-  registered().insert(conn.get());
-  if (store::Result renewed = store::DB.Exec("UPDATE user_sessions SET last_used = ?, expires_at = ? WHERE id = ?",
-                                             {base::Now(), base::GetSessionExpiresAtTime(), sessionId});
-      !renewed.ok()) {
-    spdlog::error("Failed to renew user session, err: {}", renewed.error);
-  }
-  boost::json::value initialState = hub::BuildInitUserSocketConnection(userId, workflows::GetAllGroupTasksSteps);
-  client->SendMessage({.Cmd = base::SentCmd::InitUserSocketConnection, .Body = std::move(initialState)});
-  realtime::UpdateConnectedUsers(userId);
-  realtime::UpdateUserSessionsForUser(userId, sessionId);
-  logs::AddSystemLog(logDashboardConnected, {{"userId", userId}});
+  registry_.Add(client);
+  users_.RenewSession(sessionId, now, now + std::chrono::seconds{base::SessionExpiresAtTime})
+      .LogFailure("Failed to renew user session");
+  client->SendMessage({.Cmd = base::SentCmd::InitUserSocketConnection, .Body = buildSnapshot_(userId)});
+  presence_.UpdateConnectedUsers(userId);
+  presence_.UpdateUserSessionsForUser(userId, sessionId);
+  activityLog_.Add(logs::SystemEntry::DashboardConnected, {{"userId", userId}});
 }
 
-void handleMessage(const HubConnection& conn, const std::string& text) {
+void Hub::handleMessage(const HubConnection& conn, const std::string& text) {
   std::string error;
   std::optional<ReceivedMessage> message = ParseReceivedMessage(text, error);
   if (!message) {
@@ -96,24 +107,24 @@ void handleMessage(const HubConnection& conn, const std::string& text) {
   }
 
   const ConnectionIdentity& identity = conn.Identity();
-  if (!identity.Known() || conn.Closed() || !isRegistered(conn)) {
+  if (!identity.Known() || conn.Closed() || !registry_.Contains(&conn)) {
     spdlog::debug("Dropped a message from a connection that is not served");
     return;
   }
-  const Command* command = FindCommand(message->Cmd);
+  const Command* command = commands_.Find(message->Cmd);
   if (!command) {
     spdlog::error("Received unknown message: {}", DescribeForLog(*message));
     return;
   }
   Sender sender{.userId = *identity.userId, .sessionId = *identity.sessionId};
-  switch (RunCommand(*command, sender, message->Body, permissionCheck())) {
+  switch (RunCommand(*command, sender, message->Body, permissions_)) {
     case CommandOutcome::Handled:
       break;
     case CommandOutcome::Unhandled:
       spdlog::error("Received unknown message: {}", DescribeForLog(*message));
       break;
     case CommandOutcome::Refused:
-      realtime::SendErrorMessageNoPermissions(sender.sessionId);
+      delivery_.SendErrorMessageNoPermissions(sender.sessionId);
       break;
     case CommandOutcome::Malformed:
       spdlog::error("Dropped message of cmd {}: a body field is missing or of the wrong type", message->Cmd);
@@ -121,49 +132,15 @@ void handleMessage(const HubConnection& conn, const std::string& text) {
   }
 }
 
-void unregisterConnection(const HubConnection& conn) {
-  realtime::DeleteClientByConn(&conn);
-  registered().erase(&conn);
+void Hub::unregisterConnection(const HubConnection& conn) {
+  registry_.Remove(&conn);
   const ConnectionIdentity& identity = conn.Identity();
   if (!identity.Known()) return;
   const std::string& userId = *identity.userId;
-  base::Time now = base::Now();
-  if (store::Result updated =
-          store::DB.Exec("UPDATE users SET last_online = ?, updated_at = ? WHERE id = ?", {now, now, userId});
-      !updated.ok()) {
-    spdlog::error("Failed to update last online time, err: {}", updated.error);
-  }
-  realtime::UpdateUserSessionsForUser(userId, *identity.sessionId);
-  realtime::UpdateConnectedUsers(userId);
-  logs::AddSystemLog(logDashboardDisconnected, {{"userId", userId}});
-}
-
-void handle(const HubEvent& event) {
-  switch (event.kind) {
-    case HubEventKind::Register:
-      return registerConnection(event.conn);
-    case HubEventKind::Message:
-      return handleMessage(*event.conn, event.message);
-    case HubEventKind::Unregister:
-      return unregisterConnection(*event.conn);
-  }
-}
-
-}  // namespace
-
-void SubmitToHub(HubEvent event) { events().Push(std::move(event)); }
-
-void RunHub() {
-  for (;;) {
-    HubEvent event = events().Pop();
-    if (event.taken) event.taken();
-    try {
-      handle(event);
-    } catch (const std::exception& e) {
-      // One failing event must not end the hub, which every dashboard depends on.
-      spdlog::error("Failed to handle a ws event, err: {}", e.what());
-    }
-  }
+  users_.SetLastOnline(userId, clock_.Now()).LogFailure("Failed to update last online time");
+  presence_.UpdateUserSessionsForUser(userId, *identity.sessionId);
+  presence_.UpdateConnectedUsers(userId);
+  activityLog_.Add(logs::SystemEntry::DashboardDisconnected, {{"userId", userId}});
 }
 
 }  // namespace hub

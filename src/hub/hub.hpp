@@ -1,14 +1,68 @@
 #pragma once
 
+#include <boost/json/value.hpp>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/clock.hpp"
+#include "hub/command.hpp"
+#include "hub/commandtable.hpp"
 #include "hub/hubevents.hpp"
+#include "logs/activitylog.hpp"
+#include "realtime/delivery.hpp"
+#include "realtime/presence.hpp"
+#include "realtime/registry.hpp"
+#include "store/usersrepository.hpp"
 
 namespace hub {
 
-// Hands an event to the hub; any thread.
-void SubmitToHub(HubEvent event);
+// The body of command 1 (a dashboard's whole initial state) for a user.
+using SnapshotBuilder = std::function<boost::json::value(const std::string& userId)>;
 
-// The hub loop: takes registrations, messages and disconnections from one FIFO in arrival order
-// and handles each completely before the next. Run it once, on a thread of its own; it never ends.
-[[noreturn]] void RunHub();
+// Takes registrations, messages and disconnections of dashboard connections from one FIFO in
+// arrival order and handles each completely before the next, on a thread of its own. It is the
+// only part that adds connections to the registry and removes them.
+class Hub {
+ public:
+  Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
+      const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
+      PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock);
+  ~Hub();
+  Hub(const Hub&) = delete;
+  Hub& operator=(const Hub&) = delete;
+
+  // Any thread. Dropped after Stop.
+  void Submit(HubEvent event);
+  // Start and Stop are called from one thread (the process's start-up and shutdown).
+  // Starts the hub's thread; once.
+  void Start();
+  // The event being handled finishes, the thread is joined; events not yet taken are dropped.
+  void Stop();
+
+  // Handles one event completely on the calling thread (the hub's thread calls it for each event
+  // it takes, after running the event's `taken`).
+  void Handle(const HubEvent& event);
+
+ private:
+  void run();
+  void registerConnection(const std::shared_ptr<HubConnection>& conn);
+  void handleMessage(const HubConnection& conn, const std::string& text);
+  void unregisterConnection(const HubConnection& conn);
+
+  realtime::Registry& registry_;
+  store::UsersRepository& users_;
+  const realtime::Presence& presence_;
+  const realtime::Delivery& delivery_;
+  const SnapshotBuilder buildSnapshot_;
+  const CommandTable& commands_;
+  const PermissionCheck permissions_;
+  const logs::ActivityLog& activityLog_;
+  const base::Clock& clock_;
+
+  HubQueue events_;
+  std::thread thread_;
+};
 
 }  // namespace hub

@@ -5,17 +5,29 @@ namespace hub {
 void HubQueue::Push(HubEvent event) {
   {
     std::lock_guard lock(mutex_);
+    if (closed_) return;
     events_.push_back(std::move(event));
   }
-  pushed_.notify_one();
+  changed_.notify_one();
 }
 
-HubEvent HubQueue::Pop() {
+std::optional<HubEvent> HubQueue::Pop() {
   std::unique_lock lock(mutex_);
-  pushed_.wait(lock, [this] { return !events_.empty(); });
+  changed_.wait(lock, [this] { return closed_ || !events_.empty(); });
+  if (closed_) return std::nullopt;
   HubEvent event = std::move(events_.front());
   events_.pop_front();
   return event;
+}
+
+void HubQueue::Close() {
+  std::deque<HubEvent> dropped;  // released outside the lock: they hold connections
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    dropped.swap(events_);
+  }
+  changed_.notify_all();
 }
 
 }  // namespace hub

@@ -43,14 +43,17 @@ using SubmitHubEvent = std::function<void(HubEvent)>;
 // previous one, so the queue never holds more than one event per open connection.
 class HubQueue {
  public:
+  // Dropped once the queue is closed.
   void Push(HubEvent event);
-  // Waits for the oldest event.
-  HubEvent Pop();
+  // Waits for the oldest event; none once the queue is closed (events still waiting are dropped).
+  std::optional<HubEvent> Pop();
+  void Close();
 
  private:
   std::mutex mutex_;
-  std::condition_variable pushed_;
+  std::condition_variable changed_;
   std::deque<HubEvent> events_;
+  bool closed_ = false;
 };
 
 }  // namespace hub

@@ -33,6 +33,12 @@ class UsersRepository {
   virtual Outcome<> DeleteSession(const std::string& sessionId);
   virtual Outcome<> DeleteSessionsOfUser(const std::string& userId);
 
+  // Admission of dashboard connections
+  // The id of the user the session belongs to; none when there is no such session.
+  virtual Outcome<std::optional<std::string>> SessionUserId(const std::string& sessionId);
+  // The id itself when that user exists; none otherwise.
+  virtual Outcome<std::optional<std::string>> ExistingUserId(const std::string& userId);
+
  protected:
   Database& db_;
 };

@@ -1,11 +1,9 @@
 #include "wsserver/admission.hpp"
 
-#include <spdlog/spdlog.h>
 #include <boost/beast/http/rfc7230.hpp>
 
 #include "base/globals.hpp"
 #include "platform/crypto/hashing.hpp"
-#include "store/database.hpp"
 
 namespace wsserver {
 
@@ -18,21 +16,15 @@ bool hasToken(const http::Request& request, std::string_view header, std::string
   return boost::beast::http::token_list(boost::beast::string_view(value.data(), value.size())).exists(token);
 }
 
+Admission refused(unsigned status) { return {.refusal = http::Response::Status(status), .identity = {}}; }
+
 // The user id of the session stored under this digest, when the session and its user exist.
-std::optional<std::string> sessionUser(const std::string& sessionDigest) {
-  store::Result sessions = store::DB.Query("SELECT user_id FROM user_sessions WHERE id = ?", {sessionDigest});
-  if (!sessions.ok()) {
-    spdlog::error("Failed to get user session, err: {}", sessions.error);
-    return std::nullopt;
-  }
-  if (sessions.rows.empty()) return std::nullopt;
-  store::Result users = store::DB.Query("SELECT id FROM users WHERE id = ?", {sessions.rows[0].Text(0)});
-  if (!users.ok()) {
-    spdlog::error("Failed to get user, err: {}", users.error);
-    return std::nullopt;
-  }
-  if (users.rows.empty()) return std::nullopt;
-  return users.rows[0].Text(0);
+std::optional<std::string> sessionUser(const std::string& sessionDigest, store::UsersRepository& users) {
+  store::Outcome<std::optional<std::string>> session = users.SessionUserId(sessionDigest);
+  if (!session.LogFailure("Failed to get user session") || !*session) return std::nullopt;
+  store::Outcome<std::optional<std::string>> user = users.ExistingUserId(**session);
+  if (!user.LogFailure("Failed to get user")) return std::nullopt;
+  return *user;
 }
 
 }  // namespace
@@ -48,16 +40,16 @@ bool HasValidHandshake(const http::Request& request) {
          request.Header("Sec-WebSocket-Version") == "13";
 }
 
-std::optional<http::Response> AdmitWebSocketRequest(http::Request& request) {
-  if (!IsWebSocketUpgrade(request)) return http::Response::Status(426);
+Admission AdmitWebSocketRequest(const http::Request& request, store::UsersRepository& users) {
+  if (!IsWebSocketUpgrade(request)) return refused(426);
   std::optional<std::string> auth = request.Query("auth");
-  if (!auth || auth->size() != base::LenHeaderXAuthorization) return http::Response::Status(401);
+  if (!auth || auth->size() != base::LenHeaderXAuthorization) return refused(401);
   std::string sessionDigest = crypto::Sha256Hex(*auth);
-  if (std::optional<std::string> userId = sessionUser(sessionDigest)) {
-    request.locals["sessionId"] = std::move(sessionDigest);
-    request.locals["userId"] = std::move(*userId);
+  Admission admitted;
+  if (std::optional<std::string> userId = sessionUser(sessionDigest, users)) {
+    admitted.identity = {.sessionId = std::move(sessionDigest), .userId = std::move(*userId)};
   }
-  return std::nullopt;
+  return admitted;
 }
 
 }  // namespace wsserver
