@@ -1,7 +1,7 @@
 #include "hub/workflowcommands.hpp"
 
-#include "base/permissionids.hpp"
 #include "base/globals.hpp"
+#include "base/permissionids.hpp"
 #include "hub/grouptaskadmincommands.hpp"
 #include "hub/grouptaskcommands.hpp"
 #include "hub/tasklocking.hpp"
