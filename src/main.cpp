@@ -9,13 +9,19 @@
 #include <thread>
 #include <vector>
 
+#include "accounts/permissions.hpp"
+#include "accounts/processaccounts.hpp"
 #include "accounts/systempermissions.hpp"
+#include "base/clock.hpp"
 #include "base/validator.hpp"
+#include "devices/processdevices.hpp"
 #include "hub/hub.hpp"
 #include "logs/activitylog.hpp"
 #include "logs/catalogues.hpp"
 #include "logs/console.hpp"
 #include "platform/files/files.hpp"
+#include "realtime/delivery.hpp"
+#include "realtime/presence.hpp"
 #include "routes/router.hpp"
 #include "settings/settings.hpp"
 #include "store/database.hpp"
@@ -139,7 +145,21 @@ int main() {
   prepare();
 
   http::Router router;
-  routes::SetupRoutes(router);
+  const auto& account = accounts::ProcessAccounts();
+  const auto& device = devices::ProcessDevices();
+  const base::SystemClock clock;
+  const logs::ActivityLog activityLog = logs::ProcessActivityLog();
+  routes::SetupRoutes(router, {.users = account.users,
+                               .scanners = account.scanners,
+                               .apiKeys = account.apiKeys,
+                               .equipment = device.equipment,
+                               .delivery = realtime::ProcessDelivery(),
+                               .presence = realtime::ProcessPresence(),
+                               .permissions = accounts::ProcessPermissions(),
+                               .inventory = device.inventory,
+                               .log = activityLog,
+                               .clock = clock,
+                               .avatarFolder = settings::Cfg.FolderPaths.PublicStatic + "avatars/"});
   http::ServerOptions options;
   options.host = settings::Cfg.Host;
   options.port = settings::Cfg.Port;

@@ -18,7 +18,6 @@
 #include "realtime/registry.hpp"
 #include "store/database.hpp"
 #include "store/records.hpp"
-#include "workflows/stepsnapshot.hpp"
 
 namespace hub {
 
@@ -76,7 +75,7 @@ void registerConnection(const std::shared_ptr<HubConnection>& conn) {
       !renewed.ok()) {
     spdlog::error("Failed to renew user session, err: {}", renewed.error);
   }
-  boost::json::value initialState = hub::BuildInitUserSocketConnection(userId, workflows::GetAllGroupTasksSteps);
+  boost::json::value initialState = ProcessSnapshot().Build(userId);
   client->SendMessage({.Cmd = base::SentCmd::InitUserSocketConnection, .Body = std::move(initialState)});
   realtime::UpdateConnectedUsers(userId);
   realtime::UpdateUserSessionsForUser(userId, sessionId);
