@@ -47,7 +47,7 @@ boost::json::object NewUserBodyForLog(const boost::json::object& body);
 // Command 26 announcing a new user: never connected yet and not deactivated.
 boost::json::object NewUserCreatedBody(const std::string& id, const NewUserRequest& request);
 
-// Administration of other users' accounts. Avatars are files of avatarFolder named by the users' rows.
+// Avatars are files of avatarFolder (with its trailing "/") named by the users' rows.
 class UserAdministration {
  public:
   UserAdministration(store::UsersRepository& users, store::ScannersRepository& scanners, const Permissions& permissions,

@@ -21,10 +21,14 @@ const AccountsObjects& ProcessAccounts() {
   static const UserAdministration userAdministration(users, scanners, ProcessPermissions(), delivery, log, clock,
                                                      settings::Cfg.FolderPaths.PublicStatic + "avatars/");
   static const ApiKeys apiKeyAdministration(apiKeys, delivery, log, clock);
-  static const AccountsObjects objects{users,   roles,
-                                       scanners, apiKeys,
-                                       profile, roleAdministration,
-                                       userAdministration, apiKeyAdministration};
+  static const AccountsObjects objects{.users = users,
+                                       .roles = roles,
+                                       .scanners = scanners,
+                                       .apiKeys = apiKeys,
+                                       .profile = profile,
+                                       .roleAdministration = roleAdministration,
+                                       .userAdministration = userAdministration,
+                                       .apiKeyAdministration = apiKeyAdministration};
   return objects;
 }
 

@@ -24,8 +24,8 @@ Outcome<> ApiKeysRepository::InsertKey(const records::UserApiKey& key) {
 }
 
 Outcome<> ApiKeysRepository::CountUse(const std::string& keyId, base::Time usedAt) {
-  return Written(db_.Exec("UPDATE user_api_keys SET usage_count = usage_count + 1, last_used = ? WHERE id = ?",
-                          {usedAt, keyId}));
+  return Written(
+      db_.Exec("UPDATE user_api_keys SET usage_count = usage_count + 1, last_used = ? WHERE id = ?", {usedAt, keyId}));
 }
 
 Outcome<> ApiKeysRepository::DeleteKeyOfUser(const std::string& keyId, const std::string& userId) {
