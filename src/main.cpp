@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "accounts/permissions.hpp"
+#include "accounts/processaccounts.hpp"
 #include "accounts/systempermissions.hpp"
 #include "base/clock.hpp"
-#include "base/validator.hpp"
+#include "devices/processdevices.hpp"
 #include "hub/commandtable.hpp"
 #include "hub/hub.hpp"
 #include "hub/snapshot.hpp"
@@ -141,11 +142,6 @@ void prepare() {
                                                                     settings::Cfg.MasterAccountInitialPassword);
 }
 
-// The body of command 1 for a user.
-boost::json::value initialState(const std::string& userId) {
-  return hub::BuildInitUserSocketConnection(userId, workflows::GetAllGroupTasksSteps);
-}
-
 hub::PermissionCheck permissionCheck(const accounts::Permissions& permissions) {
   return {
       .has = [&permissions](const std::string& userId,
@@ -162,18 +158,31 @@ int main() {
   prepare();
 
   http::Router router;
-  routes::SetupRoutes(router);
+  const auto& account = accounts::ProcessAccounts();
+  const auto& device = devices::ProcessDevices();
+  const base::SystemClock clock;
+  const logs::ActivityLog activityLog = logs::ProcessActivityLog();
+  routes::SetupRoutes(router, {.users = account.users,
+                               .scanners = account.scanners,
+                               .apiKeys = account.apiKeys,
+                               .equipment = device.equipment,
+                               .delivery = realtime::ProcessDelivery(),
+                               .presence = realtime::ProcessPresence(),
+                               .permissions = accounts::ProcessPermissions(),
+                               .inventory = device.inventory,
+                               .log = activityLog,
+                               .clock = clock,
+                               .avatarFolder = settings::Cfg.FolderPaths.PublicStatic + "avatars/"});
   http::ServerOptions options;
   options.host = settings::Cfg.Host;
   options.port = settings::Cfg.Port;
   options.requestLog = settings::Cfg.Debug;
   options.publicFolder = settings::Cfg.FolderPaths.PublicStatic;
-  const logs::ActivityLog activityLog = logs::ProcessActivityLog();
-  const base::SystemClock clock;
   store::UsersRepository users(store::DB);
-  hub::Hub hub(realtime::ProcessRegistry(), users, realtime::ProcessPresence(), realtime::ProcessDelivery(),
-               initialState, hub::ProcessCommandTable(), permissionCheck(accounts::ProcessPermissions()), activityLog,
-               clock);
+  hub::Hub hub(
+      realtime::ProcessRegistry(), users, realtime::ProcessPresence(), realtime::ProcessDelivery(),
+      [](const std::string& userId) { return hub::ProcessSnapshot().Build(userId); }, hub::ProcessCommandTable(),
+      permissionCheck(accounts::ProcessPermissions()), activityLog, clock);
   // The hub and the lock ticker run for the life of the process on threads of their own.
   hub.Start();
   options.upgrade = wsserver::WebSocketServer(hub, users);

@@ -2,9 +2,17 @@
 
 #include <boost/json/object.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <variant>
+
+#include "accounts/permissions.hpp"
+#include "base/clock.hpp"
+#include "logs/activitylog.hpp"
+#include "realtime/delivery.hpp"
+#include "store/scannersrepository.hpp"
+#include "store/usersrepository.hpp"
 
 // Administration of other users' accounts from the dashboard's user list: role changes,
 // creation, deletion and deactivation. The acting user is always the sender's connection.
@@ -39,20 +47,46 @@ boost::json::object NewUserBodyForLog(const boost::json::object& body);
 // Command 26 announcing a new user: never connected yet and not deactivated.
 boost::json::object NewUserCreatedBody(const std::string& id, const NewUserRequest& request);
 
-// Command 11: gives the target the role; the target learns its new permissions, everyone else
-// only the new role id.
-void UpdateUserRole(const std::string& actingUserId, const std::string& targetUserId, const std::string& roleId);
+// Avatars are files of avatarFolder (with its trailing "/") named by the users' rows.
+class UserAdministration {
+ public:
+  UserAdministration(store::UsersRepository& users, store::ScannersRepository& scanners, const Permissions& permissions,
+                     const realtime::Delivery& delivery, const logs::ActivityLog& log, const base::Clock& clock,
+                     std::string avatarFolder)
+      : users_(users),
+        scanners_(scanners),
+        permissions_(permissions),
+        delivery_(delivery),
+        log_(log),
+        clock_(clock),
+        avatarFolder_(std::move(avatarFolder)) {}
 
-// Command 12: refusals with a Result code go to the sender's session only; other refusals are
-// console lines.
-void AllUsersCreateNewUser(const std::string& actingUserId, const std::string& actingSessionId,
-                           const boost::json::object& body);
+  // Command 11: gives the target the role; the target learns its new permissions, everyone else
+  // only the new role id.
+  void ChangeRole(const std::string& actingUserId, const std::string& targetUserId, const std::string& roleId) const;
+  // Command 12: refusals with a Result code go to the sender's session only; other refusals are
+  // console lines.
+  void Create(const std::string& actingUserId, const std::string& actingSessionId,
+              const boost::json::object& body) const;
+  // Command 13: removes the account, its avatar and sessions, frees its scanner and closes its
+  // connections. The user's API keys and group tasks stay.
+  void Delete(const std::string& actingUserId, const std::string& targetUserId) const;
+  // Command 14: deactivating closes the target's connections and ends its sessions.
+  void SetDeactivation(const std::string& actingUserId, const std::string& targetUserId, bool deactivate) const;
 
-// Command 13: removes the account, its avatar and sessions, frees its scanner and closes its
-// connections. The user's API keys and group tasks stay.
-void AllUsersDeleteUser(const std::string& actingUserId, const std::string& targetUserId);
+ private:
+  std::optional<bool> isAvailable(const store::Outcome<bool>& taken) const;
+  void sendRefusal(const std::string& sessionId, uint8_t result) const;
+  void removeAvatarFile(const std::string& avatar) const;
+  std::string releaseScannerOf(const std::string& userId) const;
 
-// Command 14: deactivating closes the target's connections and ends its sessions.
-void AllUsersUserDeactivation(const std::string& actingUserId, const std::string& targetUserId, bool deactivate);
+  store::UsersRepository& users_;
+  store::ScannersRepository& scanners_;
+  const Permissions& permissions_;
+  const realtime::Delivery& delivery_;
+  const logs::ActivityLog& log_;
+  const base::Clock& clock_;
+  const std::string avatarFolder_;
+};
 
 }  // namespace accounts

@@ -4,36 +4,14 @@
 
 #include "accounts/userprofilechanges.hpp"
 #include "base/globals.hpp"
-#include "base/time.hpp"
 #include "base/utils.hpp"
-#include "logs/activitylog.hpp"
 #include "platform/crypto/hashing.hpp"
-#include "realtime/delivery.hpp"
-#include "store/database.hpp"
 
 namespace accounts {
 
 namespace {
 
-using store::DB;
-
-constexpr uint16_t logOwnPasswordChanged = 12;
-constexpr uint16_t logOwnProfileChanged = 13;
 constexpr int bcryptCost = 10;
-
-// Available when no row holds the value, the user's own row included.
-bool isValueAvailable(std::string_view sql, const std::string& value) {
-  auto result = DB.Query(sql, {value});
-  if (!result.ok()) spdlog::error("Failed to look up user, err: {}", result.error);
-  return result.rows.empty();
-}
-
-bool isCurrentPassword(const std::string& userId, std::string_view password) {
-  auto result = DB.Query("SELECT password FROM users WHERE id = ?", {userId});
-  if (!result.ok()) spdlog::error("Failed to get user password, err: {}", result.error);
-  if (result.rows.empty()) return false;
-  return crypto::BcryptVerify(password, result.rows[0].Text(0));
-}
 
 std::optional<std::string> hashPassword(std::string_view password) {
   auto hash = crypto::BcryptHash(password, bcryptCost);
@@ -41,27 +19,27 @@ std::optional<std::string> hashPassword(std::string_view password) {
   return hash;
 }
 
-// The values taken and the update time, for the connection's own row.
-void writeUser(const std::string& userId, const ProfileDecision& decision) {
-  std::string sql = "UPDATE users SET ";
-  std::vector<store::Param> params;
-  auto set = [&](std::string_view column, const std::optional<std::string>& value) {
-    if (!value) return;
-    sql.append(column).append(" = ?, ");
-    params.emplace_back(*value);
-  };
-  set("username", decision.username);
-  set("email", decision.email);
-  set("password", decision.passwordHash);
-  sql += "updated_at = ? WHERE id = ?";
-  params.emplace_back(base::Now());
-  params.emplace_back(userId);
-  DB.Exec(sql, params);
-}
-
 }  // namespace
 
-void UpdateUserProfile(const std::string& userId, const std::string& sessionId, const boost::json::object& changes) {
+// Available when no row holds the value, the user's own row included; a failed look-up finds no row.
+bool Profile::isAvailable(const store::Outcome<bool>& taken) const {
+  if (!taken.LogFailure("Failed to look up user")) return true;
+  return !*taken;
+}
+
+bool Profile::isCurrentPassword(const std::string& userId, std::string_view password) const {
+  auto user = users_.FindUser(userId);
+  if (!user.LogFailure("Failed to get user password") || !*user) return false;
+  return crypto::BcryptVerify(password, (*user)->Password);
+}
+
+// The values taken and the update time, for the connection's own row.
+void Profile::writeUser(const std::string& userId, const ProfileDecision& decision) const {
+  users_.UpdateProfile(userId, {decision.username, decision.email, decision.passwordHash}, clock_.Now()).Tolerate();
+}
+
+void Profile::Update(const std::string& userId, const std::string& sessionId,
+                     const boost::json::object& changes) const {
   auto parsed = ParseProfileChanges(changes);
   if (!parsed) {
     spdlog::error("Dropped profile update: a change is not a string");
@@ -70,21 +48,16 @@ void UpdateUserProfile(const std::string& userId, const std::string& sessionId, 
   ProfileDecision decision = DecideProfileUpdate(
       *parsed,
       {.isUsernameAvailable =
-           [](const std::string& username) {
-             return isValueAvailable("SELECT id FROM users WHERE username = ? LIMIT 1", username);
-           },
-       .isEmailAvailable =
-           [](const std::string& email) {
-             return isValueAvailable("SELECT id FROM users WHERE email = ? LIMIT 1", email);
-           },
-       .isCurrentPassword = [&userId](std::string_view password) { return isCurrentPassword(userId, password); },
+           [this](const std::string& username) { return isAvailable(users_.IsUsernameTaken(username)); },
+       .isEmailAvailable = [this](const std::string& email) { return isAvailable(users_.IsEmailTaken(email)); },
+       .isCurrentPassword = [this, &userId](std::string_view password) { return isCurrentPassword(userId, password); },
        .hashPassword = hashPassword});
 
   switch (decision.outcome) {
     case ProfileOutcome::Nothing:
       return;
     case ProfileOutcome::Refused:
-      realtime::SendMessageOnlyToSessionId(
+      delivery_.SendMessageOnlyToSessionId(
           sessionId, {.Cmd = base::SentCmd::UserProfileUpdated,
                       .Body = {{"UserId", userId}, {"Result", static_cast<int>(decision.result)}}});
       return;
@@ -94,17 +67,17 @@ void UpdateUserProfile(const std::string& userId, const std::string& sessionId, 
     case ProfileOutcome::SignOut:
       writeUser(userId, decision);
       // The sending dashboard is closed too: every session must log in with the new password.
-      realtime::CloseAndDeleteAllUserConnections(userId);
-      logs::AddSystemLog(logOwnPasswordChanged, {{"userId", userId}});
+      delivery_.CloseAndDeleteAllUserConnections(userId);
+      log_.Add(logs::SystemEntry::OwnPasswordChanged, {{"userId", userId}});
       return;
     case ProfileOutcome::Announce: {
       writeUser(userId, decision);
       boost::json::object changesBody = ProfileChangesBody(decision);
       realtime::SendSocketMessage message{.Cmd = base::SentCmd::UserProfileUpdated,
                                           .Body = {{"UserId", userId}, {"Changes", changesBody}}};
-      SendMessageOnlyToSessionId(sessionId, message);
-      BroadcastMessageExceptUserSessionId(sessionId, message);
-      logs::AddSystemLog(logOwnProfileChanged, {{"userId", userId}, {"changes", base::MarshalJson(changesBody)}});
+      delivery_.SendMessageOnlyToSessionId(sessionId, message);
+      delivery_.BroadcastMessageExceptUserSessionId(sessionId, message);
+      log_.Add(logs::SystemEntry::OwnProfileChanged, {{"userId", userId}, {"changes", base::MarshalJson(changesBody)}});
       return;
     }
   }

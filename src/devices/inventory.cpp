@@ -8,7 +8,6 @@
 #include <mutex>
 
 #include "base/utils.hpp"
-#include "settings/settings.hpp"
 
 namespace devices {
 
@@ -118,9 +117,8 @@ PartAnswer ReadPartAnswer(std::string_view body) {
   return {std::string(name->as_string()), ""};
 }
 
-std::optional<std::string> GetEquipmentDocumentation(const std::string& partItemId) {
-  InventoryAnswer answer =
-      fetch(InventoryPartUrl(settings::Cfg.InventoryUrl, partItemId), settings::Cfg.InventoryToken);
+std::optional<std::string> Inventory::PartName(const std::string& partItemId) const {
+  InventoryAnswer answer = fetch(InventoryPartUrl(url_, partItemId), token_);
   if (!answer.error.empty()) {
     spdlog::error("Failed to request the inventory part, err: {}", answer.error);
     return std::nullopt;

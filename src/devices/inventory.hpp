@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // Asking the outside inventory service for a part. Nothing is stored: the part's name is only
 // logged and handed back.
@@ -23,9 +24,19 @@ struct PartAnswer {
 };
 PartAnswer ReadPartAnswer(std::string_view body);
 
-// GET of the part from Cfg.InventoryUrl with "Authorization: Token <Cfg.InventoryToken>" and a
-// 10-second limit; blocks the calling thread. Logs what came back; gives the part's name when the
-// answer carried one. Failures are logged at error level and give nothing.
-std::optional<std::string> GetEquipmentDocumentation(const std::string& partItemId);
+// The outside inventory service at inventoryUrl, asked with "Authorization: Token <inventoryToken>".
+class Inventory {
+ public:
+  Inventory(std::string inventoryUrl, std::string inventoryToken)
+      : url_(std::move(inventoryUrl)), token_(std::move(inventoryToken)) {}
+
+  // GET of the part with a 10-second limit; blocks the calling thread. Logs what came back; gives
+  // the part's name when the answer carried one. Failures are logged at error level and give nothing.
+  std::optional<std::string> PartName(const std::string& partItemId) const;
+
+ private:
+  std::string url_;
+  std::string token_;
+};
 
 }  // namespace devices

@@ -27,77 +27,76 @@ constexpr std::array<BodyField, 1> roleIdFields = {{{"RoleId", FieldType::String
 
 }  // namespace
 
-std::vector<Command> AccountCommands() {
+std::vector<Command> AccountCommands(const accounts::Profile& profile, const accounts::RoleAdministration& roles,
+                                     const accounts::UserAdministration& users, const accounts::ApiKeys& apiKeys) {
   return {
       Command{.cmd = base::ReceivedCmd::UpdateUserProfile,
               .fields = profileChangesFields,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::UpdateUserProfile(sender.userId, sender.sessionId, body.at("changes").get_object());
+                  [&profile](const Sender& sender, const boost::json::object& body) {
+                    profile.Update(sender.userId, sender.sessionId, body.at("changes").get_object());
                   }},
       Command{.cmd = base::ReceivedCmd::AdminAreaCreateNewRole,
               .permission = base::permission::kCreateRole,
-              .handle = [](const Sender& sender,
-                           const boost::json::object&) { accounts::AdminAreaCreateNewRole(sender.userId); }},
+              .handle = [&roles](const Sender& sender, const boost::json::object&) { roles.Create(sender.userId); }},
       // The role handlers echo parts of their bodies, which are maps: sorted keys.
       Command{.cmd = base::ReceivedCmd::AdminAreaUpdateRole,
               .permission = base::permission::kUpdateRole,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::AdminAreaUpdateRole(sender.userId, sender.sessionId, WithSortedKeys(body).as_object());
+                  [&roles](const Sender& sender, const boost::json::object& body) {
+                    roles.Update(sender.userId, sender.sessionId, WithSortedKeys(body).as_object());
                   }},
       Command{.cmd = base::ReceivedCmd::AdminAreaUpdateRoleSortingOrder,
               .permission = base::permission::kMoveRole,
               .fields = roleMoveFields,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::AdminAreaMoveRoleToSortingOrder(sender.userId, WithSortedKeys(body).as_object());
+                  [&roles](const Sender& sender, const boost::json::object& body) {
+                    roles.Move(sender.userId, WithSortedKeys(body).as_object());
                   }},
       Command{.cmd = base::ReceivedCmd::AdminAreaDeleteRole,
               .permission = base::permission::kDeleteRole,
               .fields = roleIdFields,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::AdminAreaDeleteRole(sender.userId, WithSortedKeys(body).as_object());
+                  [&roles](const Sender& sender, const boost::json::object& body) {
+                    roles.Delete(sender.userId, WithSortedKeys(body).as_object());
                   }},
       Command{.cmd = base::ReceivedCmd::AllUsersUpdateUserRole,
               .permission = base::permission::kChangeUserRole,
               .fields = userRoleFields,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::UpdateUserRole(sender.userId, StringField(body, "UserId"), StringField(body, "RoleId"));
+                  [&users](const Sender& sender, const boost::json::object& body) {
+                    users.ChangeRole(sender.userId, StringField(body, "UserId"), StringField(body, "RoleId"));
                   }},
-      Command{.cmd = base::ReceivedCmd::AllUsersCreateNewUser,
-              .permission = base::permission::kCreateUser,
-              .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::AllUsersCreateNewUser(sender.userId, sender.sessionId, body);
-                  }},
+      Command{
+          .cmd = base::ReceivedCmd::AllUsersCreateNewUser,
+          .permission = base::permission::kCreateUser,
+          .handle = [&users](const Sender& sender,
+                             const boost::json::object& body) { users.Create(sender.userId, sender.sessionId, body); }},
       Command{.cmd = base::ReceivedCmd::AllUsersDeleteUser,
               .permission = base::permission::kDeleteUser,
               .fields = userIdFields,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::AllUsersDeleteUser(sender.userId, StringField(body, "UserId"));
+                  [&users](const Sender& sender, const boost::json::object& body) {
+                    users.Delete(sender.userId, StringField(body, "UserId"));
                   }},
       Command{.cmd = base::ReceivedCmd::AllUsersUserDeactivation,
               .permission = base::permission::kDeactivateUser,
               .fields = userDeactivationFields,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::AllUsersUserDeactivation(sender.userId, StringField(body, "UserId"),
-                                                       body.at("Deactivation").get_bool());
+                  [&users](const Sender& sender, const boost::json::object& body) {
+                    users.SetDeactivation(sender.userId, StringField(body, "UserId"),
+                                          body.at("Deactivation").get_bool());
                   }},
       Command{.cmd = base::ReceivedCmd::CreateNewUserApiKey,
               .fields = apiKeyNameFields,
               .handle =
-                  [](const Sender& sender, const boost::json::object& body) {
-                    accounts::CreateNewUserApiKey(sender.userId, StringField(body, "Name"));
+                  [&apiKeys](const Sender& sender, const boost::json::object& body) {
+                    apiKeys.Create(sender.userId, StringField(body, "Name"));
                   }},
       Command{.cmd = base::ReceivedCmd::DeleteUserApiKey,
               .fields = apiKeyIdFields,
-              .handle = [](const Sender& sender, const boost::json::object& body) {
-                accounts::DeleteUserApiKey(sender.userId, StringField(body, "Id"));
+              .handle = [&apiKeys](const Sender& sender, const boost::json::object& body) {
+                apiKeys.Delete(sender.userId, StringField(body, "Id"));
               }}};
 }
 

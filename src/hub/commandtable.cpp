@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "accounts/processaccounts.hpp"
+#include "devices/processdevices.hpp"
 #include "hub/accountcommands.hpp"
 #include "hub/devicecommands.hpp"
 #include "hub/workflowcommands.hpp"
@@ -16,8 +18,11 @@ const Command* CommandTable::Find(int64_t cmd) const {
 const CommandTable& ProcessCommandTable() {
   static const CommandTable table = [] {
     std::vector<Command> commands = WorkflowCommands();
-    for (auto* area : {AccountCommands, DeviceCommands})
-      for (Command& command : area()) commands.push_back(std::move(command));
+    const auto& account = accounts::ProcessAccounts();
+    for (const auto& area : {AccountCommands(account.profile, account.roleAdministration, account.userAdministration,
+                                             account.apiKeyAdministration),
+                             DeviceCommands(devices::ProcessDevices().scanners)})
+      commands.insert(commands.end(), area.begin(), area.end());
     return CommandTable(std::move(commands));
   }();
   return table;

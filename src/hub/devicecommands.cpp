@@ -15,19 +15,19 @@ constexpr std::array<BodyField, 1> scannerIdFields = {{{"ScannerId", FieldType::
 
 }  // namespace
 
-std::vector<Command> DeviceCommands() {
+std::vector<Command> DeviceCommands(const devices::Scanners& scanners) {
   return {Command{.cmd = base::ReceivedCmd::ScannersUseScanners,
                   .permission = base::permission::kUseScanners,
                   .fields = scannerIdFields,
                   .handle =
-                      [](const Sender& sender, const boost::json::object& body) {
-                        devices::ScannersUpdateScannerUsedByUserId(sender.userId, StringField(body, "ScannerId"));
+                      [&scanners](const Sender& sender, const boost::json::object& body) {
+                        scanners.SetUser(sender.userId, StringField(body, "ScannerId"));
                       }},
           Command{.cmd = base::ReceivedCmd::ScannersDisconnectScanner,
                   .permission = base::permission::kUseScanners,
                   .fields = scannerIdFields,
-                  .handle = [](const Sender&, const boost::json::object& body) {
-                    devices::ScannersUpdateScannerUsedByUserId("", StringField(body, "ScannerId"));
+                  .handle = [&scanners](const Sender&, const boost::json::object& body) {
+                    scanners.SetUser("", StringField(body, "ScannerId"));
                   }}};
 }
 

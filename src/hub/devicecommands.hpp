@@ -2,11 +2,13 @@
 
 #include <vector>
 
+#include "devices/scanners.hpp"
 #include "hub/command.hpp"
 
 namespace hub {
 
 // The dashboard commands of the devices area: taking scanners into use and releasing them.
-std::vector<Command> DeviceCommands();
+// The rows keep a reference to the scanners.
+std::vector<Command> DeviceCommands(const devices::Scanners& scanners);
 
 }  // namespace hub

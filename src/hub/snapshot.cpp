@@ -1,57 +1,48 @@
 #include "hub/snapshot.hpp"
 
-#include "accounts/permissions.hpp"
-
 #include <spdlog/spdlog.h>
 
 #include <boost/json.hpp>
 
+#include "accounts/processaccounts.hpp"
 #include "base/globals.hpp"
-#include "realtime/presence.hpp"
-#include "realtime/registry.hpp"
 #include "realtime/registrysearch.hpp"
 #include "store/records.hpp"
 #include "workflows/categorygroup.hpp"
+#include "workflows/stepsnapshot.hpp"
 
 namespace hub {
 
 namespace {
 
-// Every row of one query as records; absent (and logged) when the query failed.
+// The list, or none when the read failed (logged as "Failed to get <what>").
 template <class Record>
-std::optional<std::vector<Record>> readAll(const std::string& sql, const std::vector<store::Param>& params,
-                                           Record (*fromRow)(const store::Row&), std::string_view what) {
-  auto result = store::DB.Query(sql, params);
-  if (!result.ok()) {
-    spdlog::error("Failed to get {}, err: {}", what, result.error);
-    return std::nullopt;
-  }
-  std::vector<Record> records;
-  records.reserve(result.rows.size());
-  for (const auto& row : result.rows) records.push_back(fromRow(row));
-  return records;
-}
-
-std::optional<records::User> getUser(const std::string& userId) {
-  auto users =
-      readAll("SELECT " + store::UserColumns + " FROM users WHERE id = ?", {userId}, store::UserFromRow, "user");
-  if (!users || users->empty()) return std::nullopt;
-  return users->front();
+std::optional<std::vector<Record>> listOrNone(store::Outcome<std::vector<Record>> read, std::string_view what) {
+  if (!read.LogFailure(fmt::format("Failed to get {}", what))) return std::nullopt;
+  return std::move(*read);
 }
 
 }  // namespace
 
 std::optional<std::vector<records::GroupTasks>> GetAllGroupTasks() {
-  return readAll("SELECT " + store::GroupTasksColumns + " FROM group_tasks", {}, store::GroupTasksFromRow,
-                 "group tasks");
+  auto result = store::DB.Query("SELECT " + store::GroupTasksColumns + " FROM group_tasks");
+  if (!result.ok()) {
+    spdlog::error("Failed to get group tasks, err: {}", result.error);
+    return std::nullopt;
+  }
+  std::vector<records::GroupTasks> groupTasks;
+  groupTasks.reserve(result.rows.size());
+  for (const auto& row : result.rows) groupTasks.push_back(store::GroupTasksFromRow(row));
+  return groupTasks;
 }
 
-std::vector<AllUsers> GetAllUsers() {
+std::vector<AllUsers> Snapshot::allUsers() const {
   std::vector<AllUsers> allUsers;
-  auto users = readAll("SELECT " + store::UserColumns + " FROM users", {}, store::UserFromRow, "all users");
+  auto users = listOrNone(users_.AllUsers(), "all users");
   if (!users) return allUsers;
+  const auto clients = registry_.Clients();
   for (const auto& user : *users) {
-    bool connected = isUserGenerallyConnected(realtime::GetSocketClients(), user.Id);
+    bool connected = isUserGenerallyConnected(clients, user.Id);
     allUsers.push_back({user.Id, user.RoleId, user.Avatar, user.Username,
                         connected ? base::ConnectionStateOnline : base::ConnectionStateOffline, user.Deactivated,
                         user.LastOnline});
@@ -59,24 +50,20 @@ std::vector<AllUsers> GetAllUsers() {
   return allUsers;
 }
 
-std::vector<records::Scanner> GetAllScanners() {
-  auto scanners = readAll("SELECT " + store::ScannerColumns + " FROM scanners", {}, store::ScannerFromRow, "scanners");
+std::vector<records::Scanner> Snapshot::allScanners() const {
+  auto scanners = listOrNone(scanners_.AllScanners(), "scanners");
   if (!scanners) return {};
   // A scanner's token is its only credential; no dashboard may learn it.
   for (auto& scanner : *scanners) scanner.Session.clear();
   return std::move(*scanners);
 }
 
-std::optional<std::vector<records::Role>> GetAllRoles() {
-  return readAll("SELECT " + store::RoleColumns + " FROM roles ORDER BY sorting_order ASC", {}, store::RoleFromRow,
-                 "roles");
-}
+std::optional<std::vector<records::Role>> Snapshot::allRoles() const { return listOrNone(roles_.AllRoles(), "roles"); }
 
-std::vector<RolePermissions> GetAdminAreaRolesPermissions() {
+std::vector<RolePermissions> Snapshot::rolesPermissions() const {
   std::vector<RolePermissions> rolesPermissions;
-  auto roles = GetAllRoles();
-  auto rows = readAll("SELECT " + store::RolePermissionColumns + " FROM role_permissions", {},
-                      store::RolePermissionFromRow, "role permissions");
+  auto roles = allRoles();
+  auto rows = listOrNone(roles_.AllRolePermissions(), "role permissions");
   if (!roles) return rolesPermissions;
   for (const auto& role : *roles) {
     RolePermissions entry{role.Id, {}};
@@ -88,31 +75,40 @@ std::vector<RolePermissions> GetAdminAreaRolesPermissions() {
   return rolesPermissions;
 }
 
-std::optional<std::vector<records::UserApiKey>> GetUserApiKeys(const std::string& userId) {
-  auto keys = readAll("SELECT " + store::UserApiKeyColumns + " FROM user_api_keys WHERE user_id = ?", {userId},
-                      store::UserApiKeyFromRow, "user api keys");
+std::optional<std::vector<records::UserApiKey>> Snapshot::apiKeysOf(const std::string& userId) const {
+  auto keys = listOrNone(apiKeys_.KeysOfUser(userId), "user api keys");
   if (keys)
     for (auto& key : *keys) key.Token.clear();
   return keys;
 }
 
-boost::json::value BuildInitUserSocketConnection(const std::string& userId,
-                                                 const GroupTasksStepsReader& readGroupTasksSteps) {
+boost::json::value Snapshot::Build(const std::string& userId) const {
   // The reads run in this order; the state is not one consistent view, later change commands
   // bring the dashboard up to date.
   InitUserSocketConnection state;
-  records::User user = getUser(userId).value_or(records::User{});
-  state.User = {user.Id, user.RoleId, user.Username, user.Email, realtime::GetUserSessions(userId), {}, {}};
-  if (!user.Id.empty()) state.User.Permissions = accounts::GetPermissionsByRoleId(user.RoleId);
-  state.User.ApiKeys = GetUserApiKeys(userId);
-  state.CategoryGroups = workflows::GetCategoryGroupsSorted();
-  state.GroupTasks = GetAllGroupTasks();
-  state.GroupTasksSteps = readGroupTasksSteps();
-  state.AllUsers = GetAllUsers();
-  state.Scanners = GetAllScanners();
-  state.AllRoles = GetAllRoles();
-  state.RolesPermissions = GetAdminAreaRolesPermissions();
+  auto found = users_.FindUser(userId);
+  found.LogFailure("Failed to get user");
+  records::User user = found.ok() && *found ? **found : records::User{};
+  state.User = {user.Id, user.RoleId, user.Username, user.Email, presence_.GetUserSessions(userId), {}, {}};
+  if (!user.Id.empty()) state.User.Permissions = permissions_.GetPermissionsByRoleId(user.RoleId);
+  state.User.ApiKeys = apiKeysOf(userId);
+  state.CategoryGroups = workflows_.categoryGroups();
+  state.GroupTasks = workflows_.groupTasks();
+  state.GroupTasksSteps = workflows_.groupTasksSteps();
+  state.AllUsers = allUsers();
+  state.Scanners = allScanners();
+  state.AllRoles = allRoles();
+  state.RolesPermissions = rolesPermissions();
   return boost::json::value_from(state);
+}
+
+const Snapshot& ProcessSnapshot() {
+  const auto& account = accounts::ProcessAccounts();
+  static const Snapshot snapshot(
+      account.users, account.roles, account.scanners, account.apiKeys, realtime::ProcessRegistry(),
+      realtime::ProcessPresence(), accounts::ProcessPermissions(),
+      {workflows::GetCategoryGroupsSorted, GetAllGroupTasks, workflows::GetAllGroupTasksSteps});
+  return snapshot;
 }
 
 }  // namespace hub

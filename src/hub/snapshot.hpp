@@ -6,29 +6,71 @@
 #include <string>
 #include <vector>
 
+#include "accounts/permissions.hpp"
 #include "hub/snapshotrecords.hpp"
+#include "realtime/presence.hpp"
+#include "realtime/registry.hpp"
+#include "records/grouptasks.hpp"
+#include "store/apikeysrepository.hpp"
+#include "store/rolesrepository.hpp"
+#include "store/scannersrepository.hpp"
+#include "store/usersrepository.hpp"
 
 namespace hub {
 
-// Every step row with cached inputs and lock holders merged in; absent when the read failed.
-// Supplied by the group task module, which sits above this one.
-using GroupTasksStepsReader = std::function<std::optional<std::vector<records::GroupTaskSteps>>()>;
+// The workflow parts of the state, supplied by the group task module, which sits above this one.
+struct WorkflowReaders {
+  std::function<std::vector<records::CategoryGroup>()> categoryGroups;  // sorted by category
+  // Absent when the read failed (logged).
+  std::function<std::optional<std::vector<records::GroupTasks>>()> groupTasks;
+  // Every step row with cached inputs and lock holders merged in; absent when the read failed.
+  std::function<std::optional<std::vector<records::GroupTaskSteps>>()> groupTasksSteps;
+};
 
-// The whole initial state of a dashboard (the body of command 1) for this user, with its exact
-// field order and its rules for null and [] lists. Reads the database and the caches afresh.
-boost::json::value BuildInitUserSocketConnection(const std::string& userId,
-                                                 const GroupTasksStepsReader& readGroupTasksSteps);
+// The whole initial state of a dashboard (the body of command 1), with its exact field order and
+// its rules for null and [] lists. Reads the database and the caches afresh for every dashboard.
+class Snapshot {
+ public:
+  Snapshot(store::UsersRepository& users, store::RolesRepository& roles, store::ScannersRepository& scanners,
+           store::ApiKeysRepository& apiKeys, const realtime::Registry& registry, const realtime::Presence& presence,
+           const accounts::Permissions& permissions, WorkflowReaders workflows)
+      : users_(users),
+        roles_(roles),
+        scanners_(scanners),
+        apiKeys_(apiKeys),
+        registry_(registry),
+        presence_(presence),
+        permissions_(permissions),
+        workflows_(std::move(workflows)) {}
 
-// The reads it is made of; each failed query leaves its list empty (logged).
+  // The state for this user; each failed read leaves its list empty (logged).
+  boost::json::value Build(const std::string& userId) const;
+
+ private:
+  std::vector<AllUsers> allUsers() const;
+  // Scanners without their device tokens.
+  std::vector<records::Scanner> allScanners() const;
+  // By ascending sorting order.
+  std::optional<std::vector<records::Role>> allRoles() const;
+  // One entry per role, in the order of allRoles.
+  std::vector<RolePermissions> rolesPermissions() const;
+  // The user's keys without tokens: only their digests are stored, and those are never shown.
+  std::optional<std::vector<records::UserApiKey>> apiKeysOf(const std::string& userId) const;
+
+  store::UsersRepository& users_;
+  store::RolesRepository& roles_;
+  store::ScannersRepository& scanners_;
+  store::ApiKeysRepository& apiKeys_;
+  const realtime::Registry& registry_;
+  const realtime::Presence& presence_;
+  const accounts::Permissions& permissions_;
+  WorkflowReaders workflows_;
+};
+
+// Transitional: every group task row, until the group tasks repository exists.
 std::optional<std::vector<records::GroupTasks>> GetAllGroupTasks();
-std::vector<AllUsers> GetAllUsers();
-// Scanners without their device tokens.
-std::vector<records::Scanner> GetAllScanners();
-// By ascending sorting order.
-std::optional<std::vector<records::Role>> GetAllRoles();
-// One entry per role, in the order of GetAllRoles.
-std::vector<RolePermissions> GetAdminAreaRolesPermissions();
-// The user's keys without tokens: only their digests are stored, and those are never shown.
-std::optional<std::vector<records::UserApiKey>> GetUserApiKeys(const std::string& userId);
+
+// Transitional: the snapshot over the process's parts, for the hub loop until it is handed one.
+const Snapshot& ProcessSnapshot();
 
 }  // namespace hub

@@ -3,26 +3,44 @@
 #include <optional>
 #include <string>
 
+#include "base/clock.hpp"
+#include "logs/activitylog.hpp"
 #include "platform/http/http.hpp"
+#include "realtime/delivery.hpp"
+#include "store/apikeysrepository.hpp"
+#include "store/scannersrepository.hpp"
+#include "store/usersrepository.hpp"
 
 // The three authentication steps in front of protected handlers (http::Middleware). Each either
-// refuses with 401 "Unauthorized" or stores who is calling in Request::locals.
+// refuses with 401 "Unauthorized" or stores who is calling (routes/caller.hpp) in the request.
 namespace routes {
 
-// Request-local names.
+// Transitional: the request-local name under which the API-key step also hands the owner's id to
+// the group task handler, until that handler reads the CallingUser.
 inline const std::string LocalUserId = "userId";
-inline const std::string LocalSessionId = "sessionId";  // the stored form of the session id (its digest)
-inline const std::string LocalScannerId = "scannerId";
-inline const std::string LocalUsedByUserId = "usedByUserId";
 
-// A dashboard user's session token in "X-Authorization": sets "userId" and "sessionId".
-std::optional<http::Response> userSessionValidation(http::Request& request);
+class Authentication {
+ public:
+  Authentication(store::UsersRepository& users, store::ScannersRepository& scanners, store::ApiKeysRepository& apiKeys,
+                 const realtime::Delivery& delivery, const logs::ActivityLog& log, const base::Clock& clock)
+      : users_(users), scanners_(scanners), apiKeys_(apiKeys), delivery_(delivery), log_(log), clock_(clock) {}
 
-// A scanner's session token in "X-Authorization": sets "scannerId" and "usedByUserId".
-std::optional<http::Response> scannerSessionValidation(http::Request& request);
+  // A dashboard user's session token in "X-Authorization" that has not expired: a CallingUser.
+  std::optional<http::Response> UserSession(http::Request& request) const;
+  // A scanner's session token in "X-Authorization": a CallingScanner.
+  std::optional<http::Response> ScannerSession(http::Request& request) const;
+  // An API key in "X-Api-Key": counts the use, tells the owner's dashboards, logs it and stores
+  // the owner as a CallingUser without session. The use counts even when the handler then
+  // refuses the request.
+  std::optional<http::Response> ApiKey(http::Request& request) const;
 
-// An API key in "X-Api-Key": counts the use, tells the owner's dashboards, logs it and sets
-// "userId" to the owner. The use counts even when the handler then refuses the request.
-std::optional<http::Response> userApikeyTokenValidation(http::Request& request);
+ private:
+  store::UsersRepository& users_;
+  store::ScannersRepository& scanners_;
+  store::ApiKeysRepository& apiKeys_;
+  const realtime::Delivery& delivery_;
+  const logs::ActivityLog& log_;
+  const base::Clock& clock_;
+};
 
 }  // namespace routes

@@ -1,5 +1,7 @@
 #include "routes/router.hpp"
 
+#include <memory>
+
 #include "routes/auth.hpp"
 #include "routes/equipment/equipment.hpp"
 #include "routes/grouptask/grouptask.hpp"
@@ -9,17 +11,39 @@
 
 namespace routes {
 
-void SetupRoutes(http::Router& router) {
-  router.Add("POST", "/v1/user/auth/login", {}, user::UserLogin);
-  router.Add("DELETE", "/v1/user/auth/logout", {userSessionValidation}, user::UserLogout);
-  router.Add("DELETE", "/v1/user/session/:idForDeletion", {userSessionValidation}, user::SignOutSession);
-  router.Add("POST", "/v1/user/avatar", {userSessionValidation}, user::UpdateAvatar);
-  router.Add("POST", "/v1/scanner/", {}, scanner::AddScanner);
-  router.Add("POST", "/v1/scanner/scan", {scannerSessionValidation}, scanner::ScanResult);
-  router.Add("DELETE", "/v1/scanner/", {scannerSessionValidation}, scanner::DeleteScanner);
-  router.Add("GET", "/v1/log/", {userSessionValidation}, logreader::GetSystemLog);
-  router.Add("POST", "/v1/grouptasks/start", {userApikeyTokenValidation}, grouptask::StartGroupTask);
-  router.Add("POST", "/v1/equipment/scanned", {}, equipment::EquipmentScanned);
+namespace {
+
+// A handler or middleware calling the method on the group, which the router then keeps alive.
+template <class Group, class Result>
+auto bound(const std::shared_ptr<const Group>& group, Result (Group::*method)(http::Request&) const) {
+  return [group, method](http::Request& request) { return (*group.*method)(request); };
+}
+
+}  // namespace
+
+void SetupRoutes(http::Router& router, const RouteDependencies& use) {
+  auto auth =
+      std::make_shared<const Authentication>(use.users, use.scanners, use.apiKeys, use.delivery, use.log, use.clock);
+  auto user = std::make_shared<const user::UserRoutes>(use.users, use.delivery, use.presence, use.log, use.clock,
+                                                       use.avatarFolder);
+  auto scanner = std::make_shared<const scanner::ScannerRoutes>(use.scanners, use.delivery, use.log, use.clock);
+  auto logReader = std::make_shared<const logreader::LogReader>(use.permissions, use.log);
+  auto equipment = std::make_shared<const equipment::EquipmentRoutes>(use.equipment, use.inventory);
+  const http::Middleware userSession = bound(auth, &Authentication::UserSession);
+  const http::Middleware scannerSession = bound(auth, &Authentication::ScannerSession);
+  const http::Middleware apiKey = bound(auth, &Authentication::ApiKey);
+
+  router.Add("POST", "/v1/user/auth/login", {}, bound(user, &user::UserRoutes::Login));
+  router.Add("DELETE", "/v1/user/auth/logout", {userSession}, bound(user, &user::UserRoutes::Logout));
+  router.Add("DELETE", "/v1/user/session/:idForDeletion", {userSession},
+             bound(user, &user::UserRoutes::SignOutSession));
+  router.Add("POST", "/v1/user/avatar", {userSession}, bound(user, &user::UserRoutes::UpdateAvatar));
+  router.Add("POST", "/v1/scanner/", {}, bound(scanner, &scanner::ScannerRoutes::AddScanner));
+  router.Add("POST", "/v1/scanner/scan", {scannerSession}, bound(scanner, &scanner::ScannerRoutes::ScanResult));
+  router.Add("DELETE", "/v1/scanner/", {scannerSession}, bound(scanner, &scanner::ScannerRoutes::DeleteScanner));
+  router.Add("GET", "/v1/log/", {userSession}, bound(logReader, &logreader::LogReader::GetSystemLog));
+  router.Add("POST", "/v1/grouptasks/start", {apiKey}, grouptask::StartGroupTask);
+  router.Add("POST", "/v1/equipment/scanned", {}, bound(equipment, &equipment::EquipmentRoutes::EquipmentScanned));
 }
 
 }  // namespace routes

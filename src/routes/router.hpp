@@ -1,11 +1,38 @@
 #pragma once
 
+#include <string>
+
+#include "accounts/permissions.hpp"
+#include "base/clock.hpp"
+#include "devices/inventory.hpp"
+#include "logs/activitylog.hpp"
 #include "platform/http/http.hpp"
+#include "realtime/delivery.hpp"
+#include "realtime/presence.hpp"
+#include "store/apikeysrepository.hpp"
+#include "store/equipmentrepository.hpp"
+#include "store/scannersrepository.hpp"
+#include "store/usersrepository.hpp"
 
 namespace routes {
 
+// What the route handlers and their authentication steps use; everything must outlive the router.
+struct RouteDependencies {
+  store::UsersRepository& users;
+  store::ScannersRepository& scanners;
+  store::ApiKeysRepository& apiKeys;
+  store::EquipmentRepository& equipment;
+  const realtime::Delivery& delivery;
+  const realtime::Presence& presence;
+  const accounts::Permissions& permissions;
+  const devices::Inventory& inventory;
+  const logs::ActivityLog& log;
+  const base::Clock& clock;
+  std::string avatarFolder;  // the public folder's "avatars/", with its trailing "/"
+};
+
 // Installs the HTTP API under "/v1" in its documented order. The public folder is served by the
 // server itself after every route.
-void SetupRoutes(http::Router& router);
+void SetupRoutes(http::Router& router, const RouteDependencies& use);
 
 }  // namespace routes

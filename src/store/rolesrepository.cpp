@@ -59,4 +59,74 @@ Outcome<> RolesRepository::RevokePermissionFromEveryRole(const std::string& perm
   return Written(db_.Exec("DELETE FROM role_permissions WHERE permission_id = ?", {permission}));
 }
 
+Outcome<std::vector<records::Role>> RolesRepository::AllRoles() {
+  return AllRows(db_.Query("SELECT " + RoleColumns + " FROM roles ORDER BY sorting_order ASC"), RoleFromRow);
+}
+
+Outcome<std::vector<records::RolePermission>> RolesRepository::AllRolePermissions() {
+  return AllRows(db_.Query("SELECT " + RolePermissionColumns + " FROM role_permissions"), RolePermissionFromRow);
+}
+
+Outcome<std::optional<records::Role>> RolesRepository::FindRole(const std::string& roleId) {
+  return FirstRow(db_.Query("SELECT " + RoleColumns + " FROM roles WHERE id = ?", {roleId}), RoleFromRow);
+}
+
+Outcome<bool> RolesRepository::IsDisplayNameTaken(const std::string& displayName) {
+  Result found = db_.Query("SELECT id FROM roles WHERE display_name = ? LIMIT 1", {displayName});
+  if (!found.ok()) return Outcome<bool>::Failure(found.error);
+  return !found.rows.empty();
+}
+
+Outcome<> RolesRepository::UpdateRole(const std::string& roleId, const std::optional<std::string>& displayName,
+                                      const std::optional<std::string>& description, base::Time now) {
+  std::string sql = "UPDATE roles SET ";
+  std::vector<Param> params;
+  if (displayName) {
+    sql += "display_name = ?, ";
+    params.emplace_back(*displayName);
+  }
+  if (description) {
+    sql += "description = ?, ";
+    params.emplace_back(*description);
+  }
+  sql += "updated_at = ? WHERE id = ?";
+  params.emplace_back(now);
+  params.emplace_back(roleId);
+  return Written(db_.Exec(sql, params));
+}
+
+Outcome<> RolesRepository::RevokePermission(const std::string& roleId, const std::string& permission) {
+  return Written(
+      db_.Exec("DELETE FROM role_permissions WHERE role_id = ? AND permission_id = ?", {roleId, permission}));
+}
+
+Outcome<> RolesRepository::MoveRolesDown(int64_t from, int64_t before) {
+  return Written(
+      db_.Exec("UPDATE roles SET sorting_order = sorting_order + 1 WHERE sorting_order >= ? AND sorting_order < ?",
+               {from, before}));
+}
+
+Outcome<> RolesRepository::MoveRolesUp(int64_t after, int64_t upTo) {
+  return Written(
+      db_.Exec("UPDATE roles SET sorting_order = sorting_order - 1 WHERE sorting_order > ? AND sorting_order <= ?",
+               {after, upTo}));
+}
+
+Outcome<> RolesRepository::SetSortingOrder(const std::string& roleId, int64_t sortingOrder) {
+  return Written(db_.Exec("UPDATE roles SET sorting_order = ? WHERE id = ?", {sortingOrder, roleId}));
+}
+
+Outcome<> RolesRepository::CloseSortingGap(int64_t sortingOrder) {
+  return Written(
+      db_.Exec("UPDATE roles SET sorting_order = sorting_order - 1 WHERE sorting_order > ?", {sortingOrder}));
+}
+
+Outcome<> RolesRepository::DeleteRole(const std::string& roleId) {
+  return Written(db_.Exec("DELETE FROM roles WHERE id = ?", {roleId}));
+}
+
+Outcome<> RolesRepository::RevokeAllPermissionsOfRole(const std::string& roleId) {
+  return Written(db_.Exec("DELETE FROM role_permissions WHERE role_id = ?", {roleId}));
+}
+
 }  // namespace store

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "base/time.hpp"
 #include "records/roles.hpp"
 #include "store/database.hpp"
 #include "store/outcome.hpp"
@@ -32,6 +33,27 @@ class RolesRepository {
   // One row per permission, duplicates included; nothing is written for an empty list.
   virtual Outcome<> GrantPermissions(const std::string& roleId, const std::vector<std::string>& permissions);
   virtual Outcome<> RevokePermissionFromEveryRole(const std::string& permission);
+
+  // Roles administration
+  // By ascending sorting order.
+  virtual Outcome<std::vector<records::Role>> AllRoles();
+  virtual Outcome<std::vector<records::RolePermission>> AllRolePermissions();
+  virtual Outcome<std::optional<records::Role>> FindRole(const std::string& roleId);
+  // Whether a role has the display name; the column's collation decides.
+  virtual Outcome<bool> IsDisplayNameTaken(const std::string& displayName);
+  // Writes the values given and the update time.
+  virtual Outcome<> UpdateRole(const std::string& roleId, const std::optional<std::string>& displayName,
+                               const std::optional<std::string>& description, base::Time now);
+  virtual Outcome<> RevokePermission(const std::string& roleId, const std::string& permission);
+  // One place further down for the roles from sorting order `from` up to, not including, `before`.
+  virtual Outcome<> MoveRolesDown(int64_t from, int64_t before);
+  // One place further up for the roles after sorting order `after` up to `upTo`, included.
+  virtual Outcome<> MoveRolesUp(int64_t after, int64_t upTo);
+  virtual Outcome<> SetSortingOrder(const std::string& roleId, int64_t sortingOrder);
+  // One place further up for every role after the sorting order.
+  virtual Outcome<> CloseSortingGap(int64_t sortingOrder);
+  virtual Outcome<> DeleteRole(const std::string& roleId);
+  virtual Outcome<> RevokeAllPermissionsOfRole(const std::string& roleId);
 
  protected:
   Database& db_;

@@ -57,4 +57,76 @@ Outcome<std::optional<std::string>> UsersRepository::ExistingUserId(const std::s
   return FirstRow(db_.Query("SELECT id FROM users WHERE id = ?", {userId}), [](const Row& row) { return row.Text(0); });
 }
 
+namespace {
+
+Outcome<bool> isValueTaken(Database& db, std::string_view sql, const std::string& value) {
+  Result found = db.Query(sql, {value});
+  if (!found.ok()) return Outcome<bool>::Failure(found.error);
+  return !found.rows.empty();
+}
+
+}  // namespace
+
+Outcome<std::vector<records::User>> UsersRepository::AllUsers() {
+  return AllRows(db_.Query("SELECT " + UserColumns + " FROM users"), UserFromRow);
+}
+
+Outcome<std::optional<records::User>> UsersRepository::FindUserByUsername(const std::string& username) {
+  return FirstRow(db_.Query("SELECT " + UserColumns + " FROM users WHERE username = ? LIMIT 1", {username}),
+                  UserFromRow);
+}
+
+Outcome<bool> UsersRepository::IsUsernameTaken(const std::string& username) {
+  return isValueTaken(db_, "SELECT id FROM users WHERE username = ? LIMIT 1", username);
+}
+
+Outcome<bool> UsersRepository::IsEmailTaken(const std::string& email) {
+  return isValueTaken(db_, "SELECT id FROM users WHERE email = ? LIMIT 1", email);
+}
+
+Outcome<> UsersRepository::SetRole(const std::string& userId, const std::string& roleId, base::Time now) {
+  return Written(db_.Exec("UPDATE users SET role_id = ?, updated_at = ? WHERE id = ?", {roleId, now, userId}));
+}
+
+Outcome<> UsersRepository::SetDeactivated(const std::string& userId, bool deactivated, base::Time now) {
+  return Written(db_.Exec("UPDATE users SET deactivated = ?, updated_at = ? WHERE id = ?", {deactivated, now, userId}));
+}
+
+Outcome<> UsersRepository::SetAvatar(const std::string& userId, const std::string& avatar, base::Time now) {
+  return Written(db_.Exec("UPDATE users SET avatar = ?, updated_at = ? WHERE id = ?", {avatar, now, userId}));
+}
+
+Outcome<> UsersRepository::UpdateProfile(const std::string& userId, const ProfileColumns& columns, base::Time now) {
+  std::string sql = "UPDATE users SET ";
+  std::vector<Param> params;
+  auto set = [&](std::string_view column, const std::optional<std::string>& value) {
+    if (!value) return;
+    sql.append(column).append(" = ?, ");
+    params.emplace_back(*value);
+  };
+  set("username", columns.username);
+  set("email", columns.email);
+  set("password", columns.passwordHash);
+  sql += "updated_at = ? WHERE id = ?";
+  params.emplace_back(now);
+  params.emplace_back(userId);
+  return Written(db_.Exec(sql, params));
+}
+
+Outcome<> UsersRepository::DeleteUser(const std::string& userId) {
+  return Written(db_.Exec("DELETE FROM users WHERE id = ?", {userId}));
+}
+
+Outcome<> UsersRepository::InsertSession(const records::UserSession& session) {
+  return Written(store::InsertUserSession(db_, session));
+}
+
+Outcome<std::optional<records::UserSession>> UsersRepository::FindSessionOfUser(const std::string& idForDeletion,
+                                                                                const std::string& userId) {
+  return FirstRow(db_.Query("SELECT " + UserSessionColumns +
+                                " FROM user_sessions WHERE id_for_deletion = ? AND user_id = ? LIMIT 1",
+                            {idForDeletion, userId}),
+                  UserSessionFromRow);
+}
+
 }  // namespace store

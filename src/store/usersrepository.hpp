@@ -11,6 +11,13 @@
 
 namespace store {
 
+// The columns of an own-profile change; an absent value is left as it is.
+struct ProfileColumns {
+  std::optional<std::string> username;
+  std::optional<std::string> email;
+  std::optional<std::string> passwordHash;
+};
+
 // Every statement on the users and user_sessions tables. Session ids are in their stored form
 // (the digest of the token). Methods are virtual so that unit tests can stand in for MariaDB.
 class UsersRepository {
@@ -38,6 +45,23 @@ class UsersRepository {
   virtual Outcome<std::optional<std::string>> SessionUserId(const std::string& sessionId);
   // The id itself when that user exists; none otherwise.
   virtual Outcome<std::optional<std::string>> ExistingUserId(const std::string& userId);
+
+  // Accounts administration, profile and login
+  virtual Outcome<std::vector<records::User>> AllUsers();
+  virtual Outcome<std::optional<records::User>> FindUserByUsername(const std::string& username);
+  // Whether a row holds the value; the column's collation decides (letter case ignored).
+  virtual Outcome<bool> IsUsernameTaken(const std::string& username);
+  virtual Outcome<bool> IsEmailTaken(const std::string& email);
+  virtual Outcome<> SetRole(const std::string& userId, const std::string& roleId, base::Time now);
+  virtual Outcome<> SetDeactivated(const std::string& userId, bool deactivated, base::Time now);
+  virtual Outcome<> SetAvatar(const std::string& userId, const std::string& avatar, base::Time now);
+  // Writes the values given and the update time.
+  virtual Outcome<> UpdateProfile(const std::string& userId, const ProfileColumns& columns, base::Time now);
+  virtual Outcome<> DeleteUser(const std::string& userId);
+  virtual Outcome<> InsertSession(const records::UserSession& session);
+  // The user's session with this deletion handle; none for another user's handle.
+  virtual Outcome<std::optional<records::UserSession>> FindSessionOfUser(const std::string& idForDeletion,
+                                                                         const std::string& userId);
 
  protected:
   Database& db_;

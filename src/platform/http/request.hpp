@@ -1,5 +1,6 @@
 #pragma once
 
+#include <any>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +19,8 @@ struct Request {
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, names as sent
   std::unordered_map<std::string, std::string> params;       // path parameters by name
   std::unordered_map<std::string, std::string> locals;       // values that middleware hands on
+  // What middleware found out about the request, in a type of the application's choosing.
+  std::any context;
 
   // First value of the header whose name equals `name` in any letter case; "" when absent.
   std::string_view Header(std::string_view name) const;

@@ -3,14 +3,26 @@
 #include <optional>
 #include <string>
 
+#include "devices/inventory.hpp"
 #include "platform/http/http.hpp"
+#include "store/equipmentrepository.hpp"
 
 // The HTTP handler that a client calls when a piece of equipment is scanned.
 namespace routes::equipment {
 
-// POST /v1/equipment/scanned: looks the scanned equipment's part up in the inventory service
-// and answers its name when the service knows it.
-http::Response EquipmentScanned(http::Request& request);
+class EquipmentRoutes {
+ public:
+  EquipmentRoutes(store::EquipmentRepository& equipment, const devices::Inventory& inventory)
+      : equipment_(equipment), inventory_(inventory) {}
+
+  // POST /v1/equipment/scanned: looks the scanned equipment's part up in the inventory service
+  // and answers its name when the service knows it.
+  http::Response EquipmentScanned(http::Request& request) const;
+
+ private:
+  store::EquipmentRepository& equipment_;
+  const devices::Inventory& inventory_;
+};
 
 // 200 with {"Name": ...} for a part name, else 200 "OK".
 http::Response EquipmentScannedAnswer(const std::optional<std::string>& partName);

@@ -4,35 +4,18 @@
 
 #include "base/utils.hpp"
 #include "base/validator.hpp"
-#include "devices/inventory.hpp"
 #include "platform/http/body.hpp"
 #include "records/api.hpp"
 #include "routes/equipment/equipment.hpp"
-#include "store/database.hpp"
 
 namespace routes::equipment {
-
-namespace {
-
-// The part item id of the equipment with that id; nothing when no row has it.
-std::optional<std::string> partItemIdOf(const std::string& equipmentId) {
-  store::Result found = store::DB.Query("SELECT part_item_id FROM equipment WHERE id = ? LIMIT 1", {equipmentId});
-  if (!found.ok()) {
-    spdlog::error("Failed to read equipment, err: {}", found.error);
-    return std::nullopt;
-  }
-  if (found.rows.empty()) return std::nullopt;
-  return found.rows.front().Text(0);
-}
-
-}  // namespace
 
 http::Response EquipmentScannedAnswer(const std::optional<std::string>& partName) {
   if (!partName) return http::Response::Status(200);
   return http::Response::Json(200, base::MarshalJson(boost::json::object{{"Name", *partName}}));
 }
 
-http::Response EquipmentScanned(http::Request& request) {
+http::Response EquipmentRoutes::EquipmentScanned(http::Request& request) const {
   // Unlike the other endpoints, a body that cannot be read is answered without a console line,
   // and the validation failures are answered in full.
   records::ApiEquipmentDocumentationRequest body;
@@ -45,10 +28,11 @@ http::Response EquipmentScanned(http::Request& request) {
     return http::Response::Json(400, list);
   }
 
-  std::optional<std::string> partItemId = partItemIdOf(body.Id);
-  if (!partItemId) return EquipmentScannedAnswer(std::nullopt);
+  // Without a part item id (no such row, or the read failed) the inventory is not asked.
+  auto partItemId = equipment_.PartItemIdOf(body.Id);
+  if (!partItemId.LogFailure("Failed to read equipment") || !*partItemId) return EquipmentScannedAnswer(std::nullopt);
   // A blocking call, on the handler pool where blocking is allowed.
-  return EquipmentScannedAnswer(devices::GetEquipmentDocumentation(*partItemId));
+  return EquipmentScannedAnswer(inventory_.PartName(**partItemId));
 }
 
 }  // namespace routes::equipment

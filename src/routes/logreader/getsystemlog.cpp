@@ -1,10 +1,8 @@
 #include <boost/json.hpp>
 
-#include "accounts/permissions.hpp"
 #include "base/permissionids.hpp"
 #include "base/utils.hpp"
-#include "logs/activitylog.hpp"
-#include "routes/auth.hpp"
+#include "routes/caller.hpp"
 #include "routes/logreader/logger.hpp"
 
 namespace routes::logreader {
@@ -31,7 +29,7 @@ bool IsLogDateParameter(std::string_view date) {
   return isDigits(day, 1, 2) && isDigits(month, 1, 2) && isDigits(year, 4, 4);
 }
 
-http::Response GetSystemLog(http::Request& request) {
+http::Response LogReader::GetSystemLog(http::Request& request) const {
   const std::string type = queryText(request, "type");
   const std::string date = queryText(request, "date");
   const std::string lang = queryText(request, "lang");
@@ -40,22 +38,24 @@ http::Response GetSystemLog(http::Request& request) {
   if (!IsLogDateParameter(date)) return http::Response::Status(400);
 
   const bool system = type == "s";
-  const std::string& userId = request.locals.at(routes::LocalUserId);
-  if (!accounts::HasPermission(userId,
-                               system ? base::permission::kReadSystemLog : base::permission::kGroupTasksHistory)) {
+  const std::string& userId = CallerOf<CallingUser>(request).userId;
+  if (!permissions_.HasPermission(userId,
+                                  system ? base::permission::kReadSystemLog : base::permission::kGroupTasksHistory)) {
     return http::Response::Status(401);
   }
 
   // Written before the day is read, so reading today's system log shows this very read.
-  logs::AddSystemLog(17, {{"userId", userId}, {"logType", system ? "System" : "Group Tasks"}, {"logDate", date}});
+  log_.Add(logs::SystemEntry::LogRead,
+           {{"userId", userId}, {"logType", system ? "System" : "Group Tasks"}, {"logDate", date}});
 
+  const logs::Log log = system ? logs::Log::System : logs::Log::GroupTasks;
   boost::json::object answer;
-  if (auto logs = logs::ReadLogs(date, system, lang)) {
-    answer["Logs"] = boost::json::value_from(*logs);
+  if (auto entries = log_.Read(log, date, lang)) {
+    answer["Logs"] = boost::json::value_from(*entries);
   } else {
     answer["Logs"] = nullptr;
   }
-  answer["Dates"] = boost::json::value_from(logs::GetAllLogMessagesDates(system));
+  answer["Dates"] = boost::json::value_from(log_.Dates(log));
   return http::Response::Json(200, base::MarshalJson(answer));
 }
 

@@ -1,21 +1,16 @@
-#include <spdlog/spdlog.h>
-
 #include <boost/json.hpp>
 
 #include "base/globals.hpp"
 #include "base/utils.hpp"
-#include "logs/activitylog.hpp"
 #include "platform/crypto/hashing.hpp"
 #include "platform/crypto/random.hpp"
-#include "realtime/delivery.hpp"
 #include "records/api.hpp"
 #include "routes/requestbody.hpp"
 #include "routes/scanner/mrscanner.hpp"
-#include "store/records.hpp"
 
 namespace routes::scanner {
 
-http::Response AddScanner(http::Request& request) {
+http::Response ScannerRoutes::AddScanner(http::Request& request) const {
   records::ScannerRequest body;
   if (auto refusal = routes::ParseBody(request, body)) return *refusal;
   if (auto refusal = routes::ValidateBody(body)) return *refusal;
@@ -31,17 +26,14 @@ http::Response AddScanner(http::Request& request) {
                            .UsedByUserId = "",
                            .UserAgent = std::string(request.Header("User-Agent")),
                            .LastUsed = base::ZeroTime,
-                           .RegisteredAt = base::Now()};
-  if (store::Result inserted = store::InsertScanner(store::DB, scanner); !inserted.ok()) {
-    // A token without its scanner row would be refused at once: report the failure instead.
-    spdlog::error("Failed to create scanner, err: {}", inserted.error);
-    return http::Response::Status(500);
-  }
+                           .RegisteredAt = clock_.Now()};
+  // A token without its scanner row would be refused at once: report the failure instead.
+  if (!scanners_.InsertScanner(scanner).LogFailure("Failed to create scanner")) return http::Response::Status(500);
 
   records::Scanner announced = scanner;
   announced.Session.clear();  // the token is for the device alone
-  realtime::BroadcastMessage({base::SentCmd::NewScanner, boost::json::value_from(announced)});
-  logs::AddSystemLog(14, {{"scannerId", scanner.Id}, {"scannerName", scanner.Name}});
+  delivery_.BroadcastMessage({base::SentCmd::NewScanner, boost::json::value_from(announced)});
+  log_.Add(logs::SystemEntry::ScannerRegistered, {{"scannerId", scanner.Id}, {"scannerName", scanner.Name}});
   return http::Response::Json(200, base::MarshalJson(records::ScannerResponse{scanner.Id, *token}));
 }
 

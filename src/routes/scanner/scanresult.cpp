@@ -1,34 +1,32 @@
 #include <boost/json.hpp>
 
 #include "base/globals.hpp"
-#include "base/time.hpp"
-#include "logs/activitylog.hpp"
-#include "realtime/delivery.hpp"
 #include "records/api.hpp"
-#include "routes/auth.hpp"
+#include "routes/caller.hpp"
 #include "routes/requestbody.hpp"
 #include "routes/scanner/mrscanner.hpp"
-#include "store/database.hpp"
 
 namespace routes::scanner {
 
-http::Response ScanResult(http::Request& request) {
+http::Response ScannerRoutes::ScanResult(http::Request& request) const {
   records::ScanResultRequest body;
   if (auto refusal = routes::ParseBody(request, body)) return *refusal;
   if (body.ScanResult.empty()) return http::Response::Status(400);
 
-  const std::string& scannerId = request.locals.at(routes::LocalScannerId);
-  const std::string& usedByUserId = request.locals.at(routes::LocalUsedByUserId);
-  const base::Time now = base::Now();
-  store::DB.Exec("UPDATE scanners SET last_used = ? WHERE id = ?", {now, scannerId});
+  const CallingScanner& caller = CallerOf<CallingScanner>(request);
+  const base::Time now = clock_.Now();
+  // The time of use is shown, not relied on: a failed write changes nothing else.
+  scanners_.SetLastUsed(caller.scannerId, now).Tolerate();
 
-  realtime::BroadcastMessage({base::SentCmd::UpdateScannerLastUsed,
-                              boost::json::object{{"ScannerId", scannerId}, {"LastUsed", base::FormatRfc3339(now)}}});
+  delivery_.BroadcastMessage(
+      {base::SentCmd::UpdateScannerLastUsed,
+       boost::json::object{{"ScannerId", caller.scannerId}, {"LastUsed", base::FormatRfc3339(now)}}});
   // A scanner that nobody has taken into use forwards its results to nobody.
-  if (!usedByUserId.empty()) {
-    realtime::SendMessageToUser(usedByUserId, "", {base::SentCmd::ScanResult, boost::json::value(body.ScanResult)});
+  if (!caller.usedByUserId.empty()) {
+    delivery_.SendMessageToUser(caller.usedByUserId, "",
+                                {base::SentCmd::ScanResult, boost::json::value(body.ScanResult)});
   }
-  logs::AddSystemLog(15, {{"scannerId", scannerId}, {"scanResult", body.ScanResult}});
+  log_.Add(logs::SystemEntry::ScanResultReceived, {{"scannerId", caller.scannerId}, {"scanResult", body.ScanResult}});
   return http::Response::Status(200);
 }
 

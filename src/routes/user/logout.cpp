@@ -1,23 +1,15 @@
-#include <spdlog/spdlog.h>
-
-#include "logs/activitylog.hpp"
-#include "realtime/delivery.hpp"
-#include "routes/auth.hpp"
+#include "routes/caller.hpp"
 #include "routes/user/user.hpp"
-#include "store/database.hpp"
 
 namespace routes::user {
 
-http::Response UserLogout(http::Request& request) {
-  const std::string& sessionId = request.locals.at(routes::LocalSessionId);
-  const std::string& userId = request.locals.at(routes::LocalUserId);
+http::Response UserRoutes::Logout(http::Request& request) const {
+  const CallingUser& caller = CallerOf<CallingUser>(request);
   // A session that is still stored is still valid: the client must not be told it ended.
-  if (store::Result deleted = store::DB.Exec("DELETE FROM user_sessions WHERE id = ?", {sessionId}); !deleted.ok()) {
-    spdlog::error("Failed to delete user session, err: {}", deleted.error);
+  if (!users_.DeleteSession(caller.sessionId).LogFailure("Failed to delete user session"))
     return http::Response::Status(500);
-  }
-  realtime::CloseAllUserSessionConnections(sessionId);
-  logs::AddSystemLog(20, {{"userId", userId}});
+  delivery_.CloseAllUserSessionConnections(caller.sessionId);
+  log_.Add(logs::SystemEntry::LoggedOut, {{"userId", caller.userId}});
   return http::Response::Status(201);
 }
 

@@ -1,21 +1,45 @@
 #pragma once
 
+#include <string>
+
+#include "base/clock.hpp"
+#include "logs/activitylog.hpp"
 #include "platform/http/http.hpp"
+#include "realtime/delivery.hpp"
+#include "realtime/presence.hpp"
+#include "store/usersrepository.hpp"
 
 // The HTTP handlers of dashboard users: login, logout, signing out one of the own sessions from
 // another device, and the avatar upload. Everything else a user does goes over the WebSocket.
 namespace routes::user {
 
-// POST /v1/user/auth/login: a new session for a user name and a Base64 password.
-http::Response UserLogin(http::Request& request);
+class UserRoutes {
+ public:
+  UserRoutes(store::UsersRepository& users, const realtime::Delivery& delivery, const realtime::Presence& presence,
+             const logs::ActivityLog& log, const base::Clock& clock, std::string avatarFolder)
+      : users_(users),
+        delivery_(delivery),
+        presence_(presence),
+        log_(log),
+        clock_(clock),
+        avatarFolder_(std::move(avatarFolder)) {}
 
-// DELETE /v1/user/auth/logout: ends the calling session and closes its dashboards.
-http::Response UserLogout(http::Request& request);
+  // POST /v1/user/auth/login: a new session for a user name and a Base64 password.
+  http::Response Login(http::Request& request) const;
+  // DELETE /v1/user/auth/logout: ends the calling session and closes its dashboards.
+  http::Response Logout(http::Request& request) const;
+  // DELETE /v1/user/session/:idForDeletion: ends one of the caller's sessions by its deletion handle.
+  http::Response SignOutSession(http::Request& request) const;
+  // POST /v1/user/avatar: a new avatar picture from the multipart form field "file".
+  http::Response UpdateAvatar(http::Request& request) const;
 
-// DELETE /v1/user/session/:idForDeletion: ends one of the caller's sessions by its deletion handle.
-http::Response SignOutSession(http::Request& request);
-
-// POST /v1/user/avatar: a new avatar picture from the multipart form field "file".
-http::Response UpdateAvatar(http::Request& request);
+ private:
+  store::UsersRepository& users_;
+  const realtime::Delivery& delivery_;
+  const realtime::Presence& presence_;
+  const logs::ActivityLog& log_;
+  const base::Clock& clock_;
+  const std::string avatarFolder_;
+};
 
 }  // namespace routes::user

@@ -62,17 +62,43 @@ TEST(InitUserSocketConnection, RecordsInFieldOrder) {
 
 TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
   logtest::ConsoleCapture console;
-  int stepReads = 0;
-  auto state = hub::BuildInitUserSocketConnection("u", [&] {
-    ++stepReads;
-    return std::optional<std::vector<records::GroupTaskSteps>>{std::vector<records::GroupTaskSteps>{}};
-  });
-  EXPECT_EQ(stepReads, 1);
+  store::Database closed;  // never opened: every statement fails
+  store::UsersRepository users(closed);
+  store::RolesRepository roles(closed);
+  store::ScannersRepository scanners(closed);
+  store::ApiKeysRepository apiKeys(closed);
+  realtime::Registry registry;
+  realtime::Delivery delivery(registry, users, roles);
+  realtime::Presence presence(registry, delivery, users);
+  accounts::Permissions permissions(users, roles);
+  int workflowReads = 0;
+  hub::Snapshot snapshot(
+      users, roles, scanners, apiKeys, registry, presence, permissions,
+      {.categoryGroups =
+           [&] {
+             ++workflowReads;
+             return std::vector<records::CategoryGroup>{};
+           },
+       .groupTasks =
+           [&] {
+             ++workflowReads;
+             return std::optional<std::vector<records::GroupTasks>>{};
+           },
+       .groupTasksSteps =
+           [&] {
+             ++workflowReads;
+             return std::optional<std::vector<records::GroupTaskSteps>>{std::vector<records::GroupTaskSteps>{}};
+           }});
+  auto state = snapshot.Build("u");
+  EXPECT_EQ(workflowReads, 3);
   EXPECT_EQ(base::MarshalJson(state),
             R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
             R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"
             R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
-  EXPECT_NE(console.text().find("error Failed to get group tasks"), std::string::npos);
+  for (const char* what : {"user", "user api keys", "all users", "scanners", "roles", "role permissions"})
+    EXPECT_NE(console.text().find(std::string("error Failed to get ") + what + ", err: Database is not open"),
+              std::string::npos)
+        << what;
 }
 
 }  // namespace

@@ -27,16 +27,21 @@ TEST(EquipmentScannedAnswer, WithoutANameIsAPlainOk) {
 
 class EquipmentScannedBodies : public ::testing::Test {
  protected:
-  static http::Response post(const std::string& body) {
+  http::Response post(const std::string& body) const {
     http::Request request;
     request.method = "POST";
     request.headers.emplace_back("Content-Type", "application/json");
     request.body = body;
-    return routes::equipment::EquipmentScanned(request);
+    return routes.EquipmentScanned(request);
   }
+
+  store::Database closed;  // never opened: a lookup would fail and answer 200
+  store::EquipmentRepository equipment{closed};
+  devices::Inventory inventory{"", ""};
+  routes::equipment::EquipmentRoutes routes{equipment, inventory};
 };
 
-// Refused before anything is looked up: no database is open here, so a lookup would answer 200.
+// Refused before anything is looked up.
 TEST_F(EquipmentScannedBodies, AMissingOrEmptyIdIsAnsweredWithTheFailureList) {
   const std::string failures = R"([{"FailedField":"ApiEquipmentDocumentationRequest.Id","Tag":"required","Value":""}])";
   for (const char* body : {"{}", R"({"id": ""})", R"({"id": null})"}) {

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/time.hpp"
+#include "records/user.hpp"
+#include "store/database.hpp"
+#include "store/outcome.hpp"
+
+namespace store {
+
+// Every statement on the user_api_keys table. A key's token is stored as its digest. Methods are
+// virtual so that unit tests can stand in for MariaDB.
+class ApiKeysRepository {
+ public:
+  explicit ApiKeysRepository(Database& db) : db_(db) {}
+  virtual ~ApiKeysRepository() = default;
+
+  virtual Outcome<std::vector<records::UserApiKey>> KeysOfUser(const std::string& userId);
+  // The key holding the digest, with only its Id, UserId, Token and UsageCount read.
+  virtual Outcome<std::optional<records::UserApiKey>> FindByToken(const std::string& digest);
+  virtual Outcome<> InsertKey(const records::UserApiKey& key);
+  // The database adds the one, so simultaneous uses are all counted.
+  virtual Outcome<> CountUse(const std::string& keyId, base::Time usedAt);
+  // Only the owner's key: other users' keys stay out of reach.
+  virtual Outcome<> DeleteKeyOfUser(const std::string& keyId, const std::string& userId);
+
+ protected:
+  Database& db_;
+};
+
+}  // namespace store
