@@ -22,6 +22,7 @@
 #include "workflows/categorygroup.hpp"
 #include "workflows/definitions.hpp"
 #include "workflows/steplocks.hpp"
+#include "workflows/workflows.hpp"
 #include "wsserver/server.hpp"
 
 namespace {
@@ -137,6 +138,8 @@ void prepare() {
 
 int main() {
   prepare();
+  workflows::Workflows& groupTasks = workflows::ProcessWorkflows();
+  groupTasks.runner.Start();
 
   http::Router router;
   routes::SetupRoutes(router);
@@ -145,11 +148,12 @@ int main() {
   options.port = settings::Cfg.Port;
   options.requestLog = settings::Cfg.Debug;
   options.publicFolder = settings::Cfg.FolderPaths.PublicStatic;
-  // The hub and the lock ticker run for the life of the process on threads of their own.
+  // The hub runs for the life of the process on a thread of its own.
   std::thread(hub::RunHub).detach();
   options.upgrade = wsserver::WebSocketServer();
-  workflows::StartUnlockLockedGroupTaskStepsTicker();
   http::Server server(std::move(options), std::move(router));
+  workflows::StepLockTicker stepLockTicker(server, groupTasks.stepLocks, groupTasks.delivery, groupTasks.clock);
+  stepLockTicker.Start();
   if (std::string error = server.Start(); !error.empty()) {
     spdlog::error("Failed to listen on {}:{}: {}", settings::Cfg.Host, settings::Cfg.Port, error);
     return 1;
@@ -157,5 +161,7 @@ int main() {
   // With PORT=0 this line is the only place that tells which port was taken.
   spdlog::info("Listening on {}:{}", settings::Cfg.Host, server.Port());
   server.Wait();
+  stepLockTicker.Stop();
+  groupTasks.runner.Stop();
   return 0;
 }

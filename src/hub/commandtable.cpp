@@ -15,7 +15,7 @@ const Command* CommandTable::Find(int64_t cmd) const {
 
 const CommandTable& ProcessCommandTable() {
   static const CommandTable table = [] {
-    std::vector<Command> commands = WorkflowCommands();
+    std::vector<Command> commands = WorkflowCommands(workflows::ProcessWorkflows());
     for (auto* area : {AccountCommands, DeviceCommands})
       for (Command& command : area()) commands.push_back(std::move(command));
     return CommandTable(std::move(commands));

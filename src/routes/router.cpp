@@ -6,6 +6,7 @@
 #include "routes/logreader/logger.hpp"
 #include "routes/scanner/mrscanner.hpp"
 #include "routes/user/user.hpp"
+#include "workflows/workflows.hpp"
 
 namespace routes {
 
@@ -18,7 +19,10 @@ void SetupRoutes(http::Router& router) {
   router.Add("POST", "/v1/scanner/scan", {scannerSessionValidation}, scanner::ScanResult);
   router.Add("DELETE", "/v1/scanner/", {scannerSessionValidation}, scanner::DeleteScanner);
   router.Add("GET", "/v1/log/", {userSessionValidation}, logreader::GetSystemLog);
-  router.Add("POST", "/v1/grouptasks/start", {userApikeyTokenValidation}, grouptask::StartGroupTask);
+  router.Add(
+      "POST", "/v1/grouptasks/start", {userApikeyTokenValidation},
+      grouptask::StartGroupTaskHandler(accounts::ProcessPermissions(), workflows::ProcessWorkflows().categoryGroups,
+                                       workflows::ProcessWorkflows().runner));
   router.Add("POST", "/v1/equipment/scanned", {}, equipment::EquipmentScanned);
 }
 
