@@ -79,8 +79,8 @@ class RunnerTest : public ::testing::Test {
   realtime::Delivery delivery{registry, users, roles};
   logs::Catalogues catalogues;
   FakeClock clock;
-  logs::ActivityLog activityLog{{(root / "system").string() + "/", (root / "grouptasks").string() + "/"}, catalogues,
-                                clock};
+  logs::ActivityLog activityLog{
+      {(root / "system").string() + "/", (root / "grouptasks").string() + "/"}, catalogues, clock};
   workflows::CategoryGroups categoryGroups;
   workflows::TaskFolders taskFolders{folders};
   workflows::GroupTaskRecords records{repository, delivery, activityLog, taskFolders, clock};
