@@ -32,6 +32,7 @@
 #include "workflows/definitions.hpp"
 #include "workflows/steplocks.hpp"
 #include "workflows/stepsnapshot.hpp"
+#include "workflows/workflows.hpp"
 #include "wsserver/server.hpp"
 
 namespace {
@@ -156,6 +157,8 @@ hub::PermissionCheck permissionCheck(const accounts::Permissions& permissions) {
 
 int main() {
   prepare();
+  workflows::Workflows& groupTasks = workflows::ProcessWorkflows();
+  groupTasks.runner.Start();
 
   http::Router router;
   const auto& account = accounts::ProcessAccounts();
@@ -183,11 +186,11 @@ int main() {
       realtime::ProcessRegistry(), users, realtime::ProcessPresence(), realtime::ProcessDelivery(),
       [](const std::string& userId) { return hub::ProcessSnapshot().Build(userId); }, hub::ProcessCommandTable(),
       permissionCheck(accounts::ProcessPermissions()), activityLog, clock);
-  // The hub and the lock ticker run for the life of the process on threads of their own.
   hub.Start();
   options.upgrade = wsserver::WebSocketServer(hub, users);
-  workflows::StartUnlockLockedGroupTaskStepsTicker();
   http::Server server(std::move(options), std::move(router));
+  workflows::StepLockTicker stepLockTicker(server, groupTasks.stepLocks, groupTasks.delivery, groupTasks.clock);
+  stepLockTicker.Start();
   if (std::string error = server.Start(); !error.empty()) {
     spdlog::error("Failed to listen on {}:{}: {}", settings::Cfg.Host, settings::Cfg.Port, error);
     return 1;
@@ -195,5 +198,7 @@ int main() {
   // With PORT=0 this line is the only place that tells which port was taken.
   spdlog::info("Listening on {}:{}", settings::Cfg.Host, server.Port());
   server.Wait();
+  stepLockTicker.Stop();
+  groupTasks.runner.Stop();
   return 0;
 }

@@ -7,6 +7,7 @@
 #include "hub/accountcommands.hpp"
 #include "hub/devicecommands.hpp"
 #include "hub/workflowcommands.hpp"
+#include "workflows/workflows.hpp"
 
 namespace hub {
 
@@ -17,7 +18,7 @@ const Command* CommandTable::Find(int64_t cmd) const {
 
 const CommandTable& ProcessCommandTable() {
   static const CommandTable table = [] {
-    std::vector<Command> commands = WorkflowCommands();
+    std::vector<Command> commands = WorkflowCommands(workflows::ProcessWorkflows());
     const auto& account = accounts::ProcessAccounts();
     for (const auto& area : {AccountCommands(account.profile, account.roleAdministration, account.userAdministration,
                                              account.apiKeyAdministration),

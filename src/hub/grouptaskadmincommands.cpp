@@ -1,14 +1,5 @@
 #include "hub/grouptaskadmincommands.hpp"
 
-#include "accounts/systempermissions.hpp"
-#include "base/globals.hpp"
-#include "base/permissionids.hpp"
-#include "logs/activitylog.hpp"
-#include "realtime/delivery.hpp"
-#include "workflows/changedetection.hpp"
-#include "workflows/pythonpackages.hpp"
-#include "workflows/reload.hpp"
-
 namespace hub {
 
 namespace {
@@ -19,26 +10,13 @@ std::string text(const boost::json::object& body, std::string_view key) {
 
 }  // namespace
 
-void HandleReloadGroupTasks(const Sender& sender, const boost::json::object& body) {
-  const std::string category = text(body, "category");
-  // Those who see the category learn first that its groups are about to change.
-  realtime::BroadcastMessageToUsersWithPermission(
-      accounts::ConvertXYPermission(base::permission::kViewCategory, category),
-      {.Cmd = base::SentCmd::ReloadingGroupTasks, .Body = boost::json::string(category)});
-  workflows::ReloadCategoryGroups(category);
-  logs::AddGroupTasksLog(1, {{"userId", sender.userId}, {"category", category}});
+void HandleReloadGroupTasks(const workflows::Reload& reload, const Sender& sender, const boost::json::object& body) {
+  reload.ReloadCategory(sender.userId, text(body, "category"));
 }
 
-void HandleCheckingForCategoryGroupChanges(const Sender& sender, const boost::json::object&) {
-  workflows::LookingForCategoryGroupChanges(sender.userId);
-}
-
-void HandleInstallPythonPackages(const Sender& sender, const boost::json::object& body) {
-  workflows::InstallPythonPackages(sender.userId, text(body, "category"), text(body, "groupId"));
-}
-
-void HandleInstallGlobalPythonPackages(const Sender& sender, const boost::json::object&) {
-  workflows::InstallGlobalPythonPackages(sender.userId);
+void HandleInstallPythonPackages(const workflows::PythonPackages& packages, const Sender& sender,
+                                 const boost::json::object& body) {
+  packages.InstallGroup(sender.userId, text(body, "category"), text(body, "groupId"));
 }
 
 }  // namespace hub

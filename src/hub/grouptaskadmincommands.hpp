@@ -3,6 +3,9 @@
 #include <array>
 
 #include "hub/command.hpp"
+#include "workflows/changedetection.hpp"
+#include "workflows/pythonpackages.hpp"
+#include "workflows/reload.hpp"
 
 // Dashboard commands that reload group definitions and install their Python packages.
 namespace hub {
@@ -14,9 +17,8 @@ inline constexpr std::array<BodyField, 1> ReloadGroupTasksFields = {{{"category"
 inline constexpr std::array<BodyField, 2> InstallPythonPackagesFields = {
     {{"category", FieldType::String}, {"groupId", FieldType::String}}};
 
-void HandleReloadGroupTasks(const Sender& sender, const boost::json::object& body);
-void HandleCheckingForCategoryGroupChanges(const Sender& sender, const boost::json::object& body);
-void HandleInstallPythonPackages(const Sender& sender, const boost::json::object& body);
-void HandleInstallGlobalPythonPackages(const Sender& sender, const boost::json::object& body);
+void HandleReloadGroupTasks(const workflows::Reload& reload, const Sender& sender, const boost::json::object& body);
+void HandleInstallPythonPackages(const workflows::PythonPackages& packages, const Sender& sender,
+                                 const boost::json::object& body);
 
 }  // namespace hub

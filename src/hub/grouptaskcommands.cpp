@@ -3,9 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/utils.hpp"
-#include "logs/activitylog.hpp"
 #include "platform/files/files.hpp"
-#include "workflows/runner.hpp"
 
 namespace hub {
 
@@ -23,7 +21,8 @@ std::string jsonText(const boost::json::object& body, std::string_view key) {
 
 // Starts the step of the body on a run of its own, then writes the log entry; ignored when
 // the ids could not serve as folder names.
-void startStepRun(const Sender& sender, const boost::json::object& body, uint16_t logEntry, std::string taskInputs) {
+void startStepRun(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+                  const boost::json::object& body, logs::GroupTasksEntry logEntry, std::string taskInputs) {
   workflows::RunGroupTaskArgs args{.CreatorUserId = sender.userId,
                                    .StartType = workflows::RunGroupTaskStartTypeTryAgain,
                                    .GroupTaskId = text(body, "groupTaskId"),
@@ -39,14 +38,13 @@ void startStepRun(const Sender& sender, const boost::json::object& body, uint16_
   }
   std::string taskStepId = args.TaskStepId;
   std::string groupTaskId = args.GroupTaskId;
-  workflows::StartRunGroupTask(std::move(args));
-  logs::AddGroupTasksLog(logEntry,
-                         {{"taskStepId", taskStepId}, {"groupTaskId", groupTaskId}, {"userId", sender.userId}});
+  runner.StartRun(std::move(args));
+  activityLog.Add(logEntry, {{"taskStepId", taskStepId}, {"groupTaskId", groupTaskId}, {"userId", sender.userId}});
 }
 
 }  // namespace
 
-void HandleStartGroupTask(const Sender& sender, const boost::json::object& body) {
+void HandleStartGroupTask(workflows::Runner& runner, const Sender& sender, const boost::json::object& body) {
   records::GroupTasks groupTask;
   groupTask.Category = text(body, "category");
   groupTask.GroupId = text(body, "id");
@@ -59,15 +57,18 @@ void HandleStartGroupTask(const Sender& sender, const boost::json::object& body)
     spdlog::debug("Ignored a group task start with a group id that is not a single name");
     return;
   }
-  workflows::StartGroupTask(sender.userId, std::move(groupTask));
+  runner.StartGroupTask(sender.userId, std::move(groupTask));
 }
 
-void HandleRunTaskStepAgain(const Sender& sender, const boost::json::object& body) {
-  startStepRun(sender, body, 4, "");
+void HandleRunTaskStepAgain(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+                            const boost::json::object& body) {
+  startStepRun(runner, activityLog, sender, body, logs::GroupTasksEntry::StepStartedWithoutInputs, "");
 }
 
-void HandleContinueTaskStep(const Sender& sender, const boost::json::object& body) {
-  startStepRun(sender, body, 3, jsonText(body, "taskInputs"));
+void HandleContinueTaskStep(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+                            const boost::json::object& body) {
+  startStepRun(runner, activityLog, sender, body, logs::GroupTasksEntry::StepStartedWithInputs,
+               jsonText(body, "taskInputs"));
 }
 
 }  // namespace hub

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "hub/command.hpp"
+#include "logs/activitylog.hpp"
+#include "workflows/runner.hpp"
 
 // Dashboard commands that start group tasks and continue their steps.
 namespace hub {
@@ -37,8 +39,11 @@ inline constexpr std::array<BodyField, 6> ContinueTaskStepFields = {{
     {"taskInputs", FieldType::Any},
 }};
 
-void HandleStartGroupTask(const Sender& sender, const boost::json::object& body);
-void HandleRunTaskStepAgain(const Sender& sender, const boost::json::object& body);
-void HandleContinueTaskStep(const Sender& sender, const boost::json::object& body);
+// Each ignored when an id that becomes part of a folder path is not a single folder name.
+void HandleStartGroupTask(workflows::Runner& runner, const Sender& sender, const boost::json::object& body);
+void HandleRunTaskStepAgain(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+                            const boost::json::object& body);
+void HandleContinueTaskStep(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+                            const boost::json::object& body);
 
 }  // namespace hub

@@ -2,7 +2,11 @@
 
 #include <array>
 
+#include "base/clock.hpp"
 #include "hub/command.hpp"
+#include "realtime/delivery.hpp"
+#include "workflows/grouptaskstepsinput.hpp"
+#include "workflows/lockedgrouptasksteps.hpp"
 
 namespace hub {
 
@@ -17,7 +21,20 @@ inline constexpr std::array<BodyField, 6> TaskLockingFields = {{
     {"value", FieldType::Any},
 }};
 
-// Ignored unless "lockedByUserId" names the sender.
-void HandleTaskLocking(const Sender& sender, const boost::json::object& body);
+// The handler of command 5; ignored unless "lockedByUserId" names the sender.
+class TaskLocking {
+ public:
+  TaskLocking(workflows::StepLocks& stepLocks, workflows::StepInputs& stepInputs, const realtime::Delivery& delivery,
+              const base::Clock& clock)
+      : stepLocks_(stepLocks), stepInputs_(stepInputs), delivery_(delivery), clock_(clock) {}
+
+  void operator()(const Sender& sender, const boost::json::object& body) const;
+
+ private:
+  workflows::StepLocks& stepLocks_;
+  workflows::StepInputs& stepInputs_;
+  const realtime::Delivery& delivery_;
+  const base::Clock& clock_;
+};
 
 }  // namespace hub

@@ -3,7 +3,6 @@
 #include <spdlog/spdlog.h>
 
 #include "platform/files/files.hpp"
-#include "workflows/useractions.hpp"
 
 namespace hub {
 
@@ -29,7 +28,8 @@ std::optional<uint8_t> UserActionOf(const boost::json::value& number) {
   return action;
 }
 
-void HandleUserActionTaskStepCommand(const Sender& sender, const boost::json::object& body) {
+void HandleUserActionTaskStepCommand(const workflows::UserActions& userActions, const Sender& sender,
+                                     const boost::json::object& body) {
   std::optional<uint8_t> action = UserActionOf(body.at("action"));
   if (!action) {
     spdlog::debug("Ignored a step action with an unknown action");
@@ -45,7 +45,7 @@ void HandleUserActionTaskStepCommand(const Sender& sender, const boost::json::ob
     spdlog::debug("Ignored a step action whose group task or group id is no single folder name");
     return;
   }
-  workflows::HandleUserActionTaskStep(sender.userId, request);
+  userActions.Handle(sender.userId, request);
 }
 
 }  // namespace hub

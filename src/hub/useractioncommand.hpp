@@ -6,6 +6,7 @@
 #include <boost/json/value.hpp>
 
 #include "hub/command.hpp"
+#include "workflows/useractions.hpp"
 
 namespace hub {
 
@@ -24,6 +25,7 @@ std::optional<uint8_t> UserActionOf(const boost::json::value& number);
 
 // Ignored as a whole when the action is unknown or the group task or group id is not a single
 // folder name (both become parts of folder paths).
-void HandleUserActionTaskStepCommand(const Sender& sender, const boost::json::object& body);
+void HandleUserActionTaskStepCommand(const workflows::UserActions& userActions, const Sender& sender,
+                                     const boost::json::object& body);
 
 }  // namespace hub

@@ -9,36 +9,62 @@
 
 namespace hub {
 
-std::vector<Command> WorkflowCommands() {
-  return {Command{.cmd = base::ReceivedCmd::StartGroupTasks,
-                  .permission = base::permission::kStartGroupTask,
-                  .fields = StartGroupTaskFields,
-                  .handle = HandleStartGroupTask},
-          Command{.cmd = base::ReceivedCmd::TaskFailedTryAgainRunTaskStep,
-                  .fields = RunTaskStepAgainFields,
-                  .handle = HandleRunTaskStepAgain},
-          Command{.cmd = base::ReceivedCmd::TaskContinueTaskStep,
-                  .fields = ContinueTaskStepFields,
-                  .handle = HandleContinueTaskStep},
-          Command{.cmd = base::ReceivedCmd::ReloadGroupTasks,
-                  .permission = base::permission::kReloadCategory,
-                  .fields = ReloadGroupTasksFields,
-                  .handle = HandleReloadGroupTasks},
-          Command{.cmd = base::ReceivedCmd::TaskLocking, .fields = TaskLockingFields, .handle = HandleTaskLocking},
-          Command{.cmd = base::ReceivedCmd::GroupTasksCheckingForCategoryGroupChanges,
-                  .permission = base::permission::kCheckForCategoryGroupChanges,
-                  .handle = HandleCheckingForCategoryGroupChanges},
-          Command{.cmd = base::ReceivedCmd::HandleUserActionTaskStep,
-                  .permission = base::permission::kReloadCategory,
-                  .fields = UserActionTaskStepFields,
-                  .handle = HandleUserActionTaskStepCommand},
-          Command{.cmd = base::ReceivedCmd::GroupTasksInstallPythonPackages,
-                  .permission = base::permission::kInstallGroupPythonPackages,
-                  .fields = InstallPythonPackagesFields,
-                  .handle = HandleInstallPythonPackages},
-          Command{.cmd = base::ReceivedCmd::GroupTasksInstallGlobalPythonPackages,
-                  .permission = base::permission::kInstallGlobalPythonPackages,
-                  .handle = HandleInstallGlobalPythonPackages}};
+std::vector<Command> WorkflowCommands(workflows::Workflows& workflows) {
+  workflows::Runner& runner = workflows.runner;
+  const logs::ActivityLog& activityLog = workflows.activityLog;
+  const workflows::Reload& reload = workflows.reload;
+  const workflows::ChangeDetection& changeDetection = workflows.changeDetection;
+  const workflows::UserActions& userActions = workflows.userActions;
+  const workflows::PythonPackages& packages = workflows.pythonPackages;
+  return {
+      Command{.cmd = base::ReceivedCmd::StartGroupTasks,
+              .permission = base::permission::kStartGroupTask,
+              .fields = StartGroupTaskFields,
+              .handle = [&runner](const Sender& sender,
+                                  const boost::json::object& body) { HandleStartGroupTask(runner, sender, body); }},
+      Command{.cmd = base::ReceivedCmd::TaskFailedTryAgainRunTaskStep,
+              .fields = RunTaskStepAgainFields,
+              .handle =
+                  [&runner, &activityLog](const Sender& sender, const boost::json::object& body) {
+                    HandleRunTaskStepAgain(runner, activityLog, sender, body);
+                  }},
+      Command{.cmd = base::ReceivedCmd::TaskContinueTaskStep,
+              .fields = ContinueTaskStepFields,
+              .handle =
+                  [&runner, &activityLog](const Sender& sender, const boost::json::object& body) {
+                    HandleContinueTaskStep(runner, activityLog, sender, body);
+                  }},
+      Command{.cmd = base::ReceivedCmd::ReloadGroupTasks,
+              .permission = base::permission::kReloadCategory,
+              .fields = ReloadGroupTasksFields,
+              .handle = [&reload](const Sender& sender,
+                                  const boost::json::object& body) { HandleReloadGroupTasks(reload, sender, body); }},
+      Command{.cmd = base::ReceivedCmd::TaskLocking,
+              .fields = TaskLockingFields,
+              .handle = TaskLocking(workflows.stepLocks, workflows.stepInputs, workflows.delivery, workflows.clock)},
+      Command{
+          .cmd = base::ReceivedCmd::GroupTasksCheckingForCategoryGroupChanges,
+          .permission = base::permission::kCheckForCategoryGroupChanges,
+          .handle = [&changeDetection](const Sender& sender,
+                                       const boost::json::object&) { changeDetection.LookForChanges(sender.userId); }},
+      Command{.cmd = base::ReceivedCmd::HandleUserActionTaskStep,
+              .permission = base::permission::kReloadCategory,
+              .fields = UserActionTaskStepFields,
+              .handle =
+                  [&userActions](const Sender& sender, const boost::json::object& body) {
+                    HandleUserActionTaskStepCommand(userActions, sender, body);
+                  }},
+      Command{.cmd = base::ReceivedCmd::GroupTasksInstallPythonPackages,
+              .permission = base::permission::kInstallGroupPythonPackages,
+              .fields = InstallPythonPackagesFields,
+              .handle = [&packages](
+                            const Sender& sender,
+                            const boost::json::object& body) { HandleInstallPythonPackages(packages, sender, body); }},
+      Command{.cmd = base::ReceivedCmd::GroupTasksInstallGlobalPythonPackages,
+              .permission = base::permission::kInstallGlobalPythonPackages,
+              .handle = [&packages](const Sender& sender, const boost::json::object&) {
+                packages.InstallGlobal(sender.userId);
+              }}};
 }
 
 }  // namespace hub

@@ -2,48 +2,46 @@
 
 #include <algorithm>
 #include <mutex>
-#include <shared_mutex>
 
 namespace workflows {
 
-namespace {
-std::shared_mutex cgMu;
-std::vector<records::CategoryGroup> categoryGroups;
-}  // namespace
-
-void AddCategoryGroup(const records::Group& group) {
-  std::unique_lock lock(cgMu);
-  auto entry = std::find_if(categoryGroups.begin(), categoryGroups.end(),
-                            [&](const auto& cg) { return cg.Category == group.Category; });
-  if (entry != categoryGroups.end()) {
+void CategoryGroups::Add(const records::Group& group) {
+  std::unique_lock lock(mutex_);
+  auto entry = std::ranges::find(categoryGroups_, group.Category, &records::CategoryGroup::Category);
+  if (entry != categoryGroups_.end()) {
     entry->Groups.push_back(group);
   } else {
-    categoryGroups.push_back({group.Category, {group}});
+    categoryGroups_.push_back({group.Category, {group}});
   }
 }
 
-records::CategoryGroup GetCategoryGroupByCategory(std::string_view category) {
-  std::shared_lock lock(cgMu);
-  for (const auto& cg : categoryGroups)
-    if (cg.Category == category) return cg;
+records::CategoryGroup CategoryGroups::ByCategory(std::string_view category) const {
+  std::shared_lock lock(mutex_);
+  auto entry = std::ranges::find(categoryGroups_, category, &records::CategoryGroup::Category);
+  return entry == categoryGroups_.end() ? records::CategoryGroup{} : *entry;
+}
+
+records::Group CategoryGroups::Group(std::string_view category, std::string_view groupId) const {
+  for (auto& group : ByCategory(category).Groups)
+    if (group.Id == groupId) return group;
   return {};
 }
 
-void RemoveAllCategoryGroupsByCategory(std::string_view category) {
-  std::unique_lock lock(cgMu);
-  std::erase_if(categoryGroups, [&](const auto& cg) { return cg.Category == category; });
+void CategoryGroups::RemoveCategory(std::string_view category) {
+  std::unique_lock lock(mutex_);
+  std::erase_if(categoryGroups_, [&](const auto& cg) { return cg.Category == category; });
 }
 
-std::vector<records::CategoryGroup> GetCategoryGroupsSorted() {
-  std::unique_lock lock(cgMu);
-  std::stable_sort(categoryGroups.begin(), categoryGroups.end(),
+std::vector<records::CategoryGroup> CategoryGroups::Sorted() {
+  std::unique_lock lock(mutex_);
+  std::stable_sort(categoryGroups_.begin(), categoryGroups_.end(),
                    [](const auto& a, const auto& b) { return a.Category < b.Category; });
-  return categoryGroups;
+  return categoryGroups_;
 }
 
-std::vector<records::CategoryGroup> GetCategoryGroups() {
-  std::shared_lock lock(cgMu);
-  return categoryGroups;
+std::vector<records::CategoryGroup> CategoryGroups::All() const {
+  std::shared_lock lock(mutex_);
+  return categoryGroups_;
 }
 
 }  // namespace workflows

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,20 +11,28 @@ namespace workflows {
 
 // The group definitions in memory: one entry per category string, groups in the order added.
 // Every operation takes the cache's own lock; results are copies.
+class CategoryGroups {
+ public:
+  // Appends the group to its category's entry, or a new entry at the end.
+  void Add(const records::Group& group);
+  // The first entry of that category (exact match), or an empty record when there is none.
+  records::CategoryGroup ByCategory(std::string_view category) const;
+  // The cached group of that category and id, or an empty group.
+  records::Group Group(std::string_view category, std::string_view groupId) const;
+  // Removes the category's entry; the others keep their order.
+  void RemoveCategory(std::string_view category);
+  // Sorts the cached list itself by category (byte order, stable) and returns a copy.
+  std::vector<records::CategoryGroup> Sorted();
+  // A copy of the list in its current order.
+  std::vector<records::CategoryGroup> All() const;
 
-// Appends the group to its category's entry, or a new entry at the end.
-void AddCategoryGroup(const records::Group& group);
+ private:
+  mutable std::shared_mutex mutex_;
+  std::vector<records::CategoryGroup> categoryGroups_;
+};
 
-// The first entry of that category (exact match), or an empty record when there is none.
-records::CategoryGroup GetCategoryGroupByCategory(std::string_view category);
-
-// Removes the category's entry; the others keep their order.
-void RemoveAllCategoryGroupsByCategory(std::string_view category);
-
-// Sorts the cached list itself by category (byte order, stable) and returns a copy.
+// Transitional: the process's cache, for the readers outside this area that are not yet handed it.
 std::vector<records::CategoryGroup> GetCategoryGroupsSorted();
-
-// A copy of the list in its current order.
 std::vector<records::CategoryGroup> GetCategoryGroups();
 
 }  // namespace workflows

@@ -3,13 +3,8 @@
 #include <boost/json.hpp>
 #include <vector>
 
-#include "accounts/systempermissions.hpp"
 #include "base/globals.hpp"
-#include "logs/activitylog.hpp"
-#include "realtime/delivery.hpp"
 #include "workflows/categorychanges.hpp"
-#include "workflows/categorygroup.hpp"
-#include "workflows/definitions.hpp"
 
 namespace workflows {
 
@@ -21,34 +16,34 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& from) 
 
 }  // namespace
 
-void LookingForCategoryGroupChanges(const std::string& userId) {
+void ChangeDetection::LookForChanges(const std::string& userId) const {
   // Everything is read before anything changes, so an unreadable definition changes nothing.
   std::vector<std::string> entries;
-  if (!ListGroupsFolder(entries)) return;
+  if (!groupsFolder_.List(entries)) return;
   std::vector<records::Group> found;
-  if (!ReadGroupFolders(entries, false, [&](records::Group group) { found.push_back(std::move(group)); })) return;
+  if (!groupsFolder_.Read(entries, false, [&](records::Group group) { found.push_back(std::move(group)); })) return;
 
   // One copy of the cache: the comparison must not see the changes made below.
-  CategoryComparison comparison = CompareCategories(found, workflows::GetCategoryGroups());
+  CategoryComparison comparison = CompareCategories(found, categoryGroups_.All());
 
   CategoryGroupChanges changes;
-  for (const auto& group : comparison.newGroups) workflows::AddCategoryGroup(group);
+  for (const auto& group : comparison.newGroups) categoryGroups_.Add(group);
   for (const auto& category : comparison.newCategories) {
-    append(changes.AddedPermissions, accounts::AddDynamicGroupTasksPermissionsByCategory(category));
-    changes.AddedCategoryGroups.push_back(workflows::GetCategoryGroupByCategory(category));
+    append(changes.AddedPermissions, catalogue_.AddDynamicGroupTasksPermissionsByCategory(category));
+    changes.AddedCategoryGroups.push_back(categoryGroups_.ByCategory(category));
   }
   for (const auto& category : comparison.removedCategories) {
     changes.RemovedCategoryGroups.push_back(category);
-    workflows::RemoveAllCategoryGroupsByCategory(category);
-    append(changes.RemovedPermissions, accounts::RemoveDynamicGroupTasksPermissionsByCategory(category));
+    categoryGroups_.RemoveCategory(category);
+    append(changes.RemovedPermissions, catalogue_.RemoveDynamicGroupTasksPermissionsByCategory(category));
   }
-  if (!changes.AddedPermissions.empty()) changes.MasterRoleId = accounts::GetMasterRoleId();
+  if (!changes.AddedPermissions.empty()) changes.MasterRoleId = catalogue_.GetMasterRoleId();
 
-  realtime::BroadcastMessage(
+  delivery_.BroadcastMessage(
       {.Cmd = base::SentCmd::GroupTasksCategoryGroupChanges, .Body = CategoryGroupChangesBody(changes)});
-  logs::AddGroupTasksLog(
-      7, {{"userId", userId},
-          {"result", CategoryGroupChangesResult(comparison.newCategories, comparison.removedCategories)}});
+  activityLog_.Add(logs::GroupTasksEntry::CategoryChangesApplied,
+                   {{"userId", userId},
+                    {"result", CategoryGroupChangesResult(comparison.newCategories, comparison.removedCategories)}});
 }
 
 }  // namespace workflows

@@ -4,8 +4,6 @@
 
 #include "logs/console.hpp"
 #include "platform/files/files.hpp"
-#include "settings/settings.hpp"
-#include "workflows/categorygroup.hpp"
 
 namespace workflows {
 
@@ -16,19 +14,18 @@ records::Group ParseGroupDefinition(std::string_view text) {
   return boost::json::value_to<records::Group>(value);
 }
 
-bool ListGroupsFolder(std::vector<std::string>& entries) {
-  if (auto status = files::ListFolder(settings::Cfg.FolderPaths.GroupTasksGroups, entries); !status.ok()) {
+bool GroupsFolder::List(std::vector<std::string>& entries) const {
+  if (auto status = files::ListFolder(folders_.GroupTasksGroups, entries); !status.ok()) {
     spdlog::error("Failed to read groups directory files, error: {}", status.error);
     return false;
   }
   return true;
 }
 
-bool ReadGroupFolders(const std::vector<std::string>& entries, bool logEachFolder,
-                      const std::function<void(records::Group)>& onGroup) {
-  const std::string& groupsFolder = settings::Cfg.FolderPaths.GroupTasksGroups;
+bool GroupsFolder::Read(const std::vector<std::string>& entries, bool logEachFolder,
+                        const std::function<void(records::Group)>& onGroup) const {
   for (const auto& folderName : entries) {
-    const std::string folder = groupsFolder + folderName;
+    const std::string folder = folders_.GroupTasksGroups + folderName;
     if (!files::IsFolder(folder)) continue;
 
     std::vector<std::string> groupEntries;
@@ -53,17 +50,11 @@ bool ReadGroupFolders(const std::vector<std::string>& entries, bool logEachFolde
   return true;
 }
 
-void InitLoadCategoryGroups() {
+void GroupsFolder::LoadInto(CategoryGroups& cache) const {
   std::vector<std::string> entries;
-  if (auto status = files::ListFolder(settings::Cfg.FolderPaths.GroupTasksGroups, entries); !status.ok())
-    logs::Fatal(status.error);
-  ReadGroupFolders(entries, true, [](records::Group group) { workflows::AddCategoryGroup(group); });
-}
-
-records::Group GetCategoryGroupTaskByCategoryAndGroupId(std::string_view category, std::string_view groupId) {
-  for (auto& group : workflows::GetCategoryGroupByCategory(category).Groups)
-    if (group.Id == groupId) return group;
-  return {};
+  if (auto status = files::ListFolder(folders_.GroupTasksGroups, entries); !status.ok()) logs::Fatal(status.error);
+  // An unreadable group ends the loading where it is (logged); what was read before stays.
+  Read(entries, true, [&](records::Group group) { cache.Add(group); });
 }
 
 }  // namespace workflows

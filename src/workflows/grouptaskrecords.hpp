@@ -2,18 +2,47 @@
 
 #include <string>
 
+#include "base/clock.hpp"
+#include "logs/activitylog.hpp"
+#include "realtime/delivery.hpp"
 #include "records/grouptasks.hpp"
+#include "store/grouptasksrepository.hpp"
+#include "workflows/taskfolder.hpp"
 
 namespace workflows {
 
-// Writes the set fields of the update (non-empty texts, non-zero numbers and times), reads the
-// row back and announces it (command 6). Returns the row read back.
-records::GroupTasks updateGroupTask(const std::string& groupTaskId, const records::GroupTasks& update);
+// The stored group tasks and steps, each change announced to every dashboard. A failed write is
+// logged and announced all the same: the dashboards see what the run decided.
+class GroupTaskRecords {
+ public:
+  GroupTaskRecords(store::GroupTasksRepository& groupTasks, const realtime::Delivery& delivery,
+                   const logs::ActivityLog& activityLog, const TaskFolders& taskFolders, const base::Clock& clock)
+      : groupTasks_(groupTasks),
+        delivery_(delivery),
+        activityLog_(activityLog),
+        taskFolders_(taskFolders),
+        clock_(clock) {}
 
-// Writes the set fields of the step named by its Id and announces the record as passed (command 5).
-void updateGroupTaskSteps(const records::GroupTaskSteps& step);
+  // Inserts the group task and announces it (command 3, RememberId included).
+  void Create(const records::GroupTasks& groupTask) const;
+  // Inserts the step and announces it (command 4).
+  void CreateStep(const records::GroupTaskSteps& step) const;
 
-// Status finished with the end time (command 6), the group task folder removed, entry 2 "finished".
-void groupTaskFinished(const std::string& groupTaskId);
+  // Writes the set fields of the update (non-empty texts, non-zero numbers and times), reads the
+  // row back and announces it (command 6). Returns the row read back.
+  records::GroupTasks Update(const std::string& groupTaskId, const records::GroupTasks& update) const;
+  // Writes the set fields of the step named by its Id and announces the record as passed (command 5).
+  void UpdateStep(const records::GroupTaskSteps& step) const;
+
+  // Status finished with the end time (command 6), the group task folder removed, entry 2 "finished".
+  void Finish(const std::string& groupTaskId) const;
+
+ private:
+  store::GroupTasksRepository& groupTasks_;
+  const realtime::Delivery& delivery_;
+  const logs::ActivityLog& activityLog_;
+  const TaskFolders& taskFolders_;
+  const base::Clock& clock_;
+};
 
 }  // namespace workflows

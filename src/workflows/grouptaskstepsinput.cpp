@@ -2,34 +2,27 @@
 
 #include <algorithm>
 #include <mutex>
-#include <shared_mutex>
 
 #include "base/utils.hpp"
 
 namespace workflows {
 
-namespace {
-std::shared_mutex gtsi;
-// Never shrinks: values typed for a step stay until the process ends.
-std::vector<GroupTaskStepsInput> groupTaskStepsInputs;
-}  // namespace
-
-void AddGroupTaskStepsInput(const GroupTaskStepsInput& input) {
-  std::unique_lock lock(gtsi);
-  auto entry = std::find_if(groupTaskStepsInputs.begin(), groupTaskStepsInputs.end(), [&](const auto& cached) {
+void StepInputs::Add(const GroupTaskStepsInput& input) {
+  std::unique_lock lock(mutex_);
+  auto entry = std::ranges::find_if(inputs_, [&](const auto& cached) {
     return cached.GroupTaskId == input.GroupTaskId && cached.Step == input.Step &&
            cached.ParameterName == input.ParameterName;
   });
-  if (entry != groupTaskStepsInputs.end()) {
+  if (entry != inputs_.end()) {
     entry->Value = input.Value;
   } else {
-    groupTaskStepsInputs.push_back(input);
+    inputs_.push_back(input);
   }
 }
 
-std::vector<GroupTaskStepsInput> GetGroupTaskStepsInputs() {
-  std::shared_lock lock(gtsi);
-  return groupTaskStepsInputs;
+std::vector<GroupTaskStepsInput> StepInputs::All() const {
+  std::shared_lock lock(mutex_);
+  return inputs_;
 }
 
 std::string GetGroupTaskStepsInputsValue(const std::vector<GroupTaskStepsInput>& inputs, const std::string& groupTaskId,

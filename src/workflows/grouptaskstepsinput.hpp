@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,18 @@ struct GroupTaskStepsInput {
   boost::json::value Value;  // as the client sent it
 };
 
-// The first entry of the same group task, step and parameter takes the new value; else appended.
-void AddGroupTaskStepsInput(const GroupTaskStepsInput& input);
-std::vector<GroupTaskStepsInput> GetGroupTaskStepsInputs();
+// The values typed so far. Never shrinks: values typed for a step stay until the process ends.
+class StepInputs {
+ public:
+  // The first entry of the same group task, step and parameter takes the new value; else appended.
+  void Add(const GroupTaskStepsInput& input);
+  std::vector<GroupTaskStepsInput> All() const;
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::vector<GroupTaskStepsInput> inputs_;
+};
+
 // JSON text of [{"parameterName", "value"}...] of that step in list order; empty text when none.
 std::string GetGroupTaskStepsInputsValue(const std::vector<GroupTaskStepsInput>& inputs, const std::string& groupTaskId,
                                          uint8_t step);

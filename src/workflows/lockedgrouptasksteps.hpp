@@ -1,7 +1,7 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -18,11 +18,19 @@ struct LockedGroupTaskSteps {
   std::string RememberId;
 };
 
-// Refreshes the lock of the same group task and user (time and remember id; the step stays),
-// else appends the new one.
-void AddLockedGroupTaskStep(const LockedGroupTaskSteps& lock);
-// Removes the entries whose lock is older than the limit at `now` and returns them, in order.
-std::vector<LockedGroupTaskSteps> RemoveExpiredLockedGroupTaskSteps(base::Time now);
-std::vector<LockedGroupTaskSteps> GetLockedGroupTaskSteps();
+// The step locks held now.
+class StepLocks {
+ public:
+  // Refreshes the lock of the same group task and user (time and remember id; the step stays),
+  // else appends the new one.
+  void Add(const LockedGroupTaskSteps& lock);
+  // Removes the entries whose lock is older than the limit at `now` and returns them, in order.
+  std::vector<LockedGroupTaskSteps> RemoveExpired(base::Time now);
+  std::vector<LockedGroupTaskSteps> All() const;
+
+ private:
+  mutable std::shared_mutex mutex_;
+  std::vector<LockedGroupTaskSteps> locks_;
+};
 
 }  // namespace workflows

@@ -6,11 +6,8 @@
 #include "accounts/systempermissions.hpp"
 #include "base/globals.hpp"
 #include "base/permissionids.hpp"
-#include "logs/activitylog.hpp"
 #include "platform/files/files.hpp"
 #include "platform/process/process.hpp"
-#include "realtime/delivery.hpp"
-#include "settings/settings.hpp"
 
 namespace workflows {
 
@@ -36,46 +33,49 @@ Installation installRequirements(const std::string& requirementsFile) {
 
 }  // namespace
 
-void InstallPythonPackages(const std::string& userId, const std::string& category, const std::string& groupId) {
+void PythonPackages::InstallGroup(const std::string& userId, const std::string& category,
+                                  const std::string& groupId) const {
   // The id becomes part of a path: anything but a folder name ignores the request as a whole.
   if (!files::IsSingleName(groupId)) {
     spdlog::debug("Ignored a package installation with a group id that is not a single name");
     return;
   }
-  logs::AddGroupTasksLog(10, {{"userId", userId}, {"category", category}, {"groupId", groupId}});
+  activityLog_.Add(logs::GroupTasksEntry::GroupPackagesInstalling,
+                   {{"userId", userId}, {"category", category}, {"groupId", groupId}});
   const std::string audience = accounts::ConvertXYPermission(installTemplate, category);
   const boost::json::object body{{"Category", category}, {"GroupId", groupId}};
-  realtime::BroadcastMessageToUsersWithPermission(audience,
+  delivery_.BroadcastMessageToUsersWithPermission(audience,
                                                   {.Cmd = base::SentCmd::InstallingPythonPackages, .Body = body});
 
-  Installation installation =
-      installRequirements(settings::Cfg.FolderPaths.GroupTasksGroups + groupId + "/requirements.txt");
+  Installation installation = installRequirements(folders_.GroupTasksGroups + groupId + "/requirements.txt");
   if (!installation.succeeded) {
-    logs::AddGroupTasksLog(11, {{"category", category}, {"groupId", groupId}, {"error", installation.text}});
-    realtime::BroadcastMessageToUsersWithPermission(
+    activityLog_.Add(logs::GroupTasksEntry::GroupPackagesFailed,
+                     {{"category", category}, {"groupId", groupId}, {"error", installation.text}});
+    delivery_.BroadcastMessageToUsersWithPermission(
         audience, {.Cmd = base::SentCmd::InstallingPythonPackagesFailed, .Body = body});
     return;
   }
-  logs::AddGroupTasksLog(12, {{"category", category}, {"groupId", groupId}, {"log", installation.text}});
-  realtime::BroadcastMessageToUsersWithPermission(
+  activityLog_.Add(logs::GroupTasksEntry::GroupPackagesInstalled,
+                   {{"category", category}, {"groupId", groupId}, {"log", installation.text}});
+  delivery_.BroadcastMessageToUsersWithPermission(
       audience, {.Cmd = base::SentCmd::InstallingPythonPackagesFinished, .Body = body});
 }
 
-void InstallGlobalPythonPackages(const std::string& userId) {
+void PythonPackages::InstallGlobal(const std::string& userId) const {
   const std::string audience(globalInstallPermission);
-  logs::AddGroupTasksLog(13, {{"userId", userId}});
-  realtime::BroadcastMessageToUsersWithPermission(
+  activityLog_.Add(logs::GroupTasksEntry::GlobalPackagesInstalling, {{"userId", userId}});
+  delivery_.BroadcastMessageToUsersWithPermission(
       audience, {.Cmd = base::SentCmd::InstallingGlobalPythonPackages, .Body = nullptr});
 
-  Installation installation = installRequirements(settings::Cfg.FolderPaths.GroupTasksGroups + "requirements.txt");
+  Installation installation = installRequirements(folders_.GroupTasksGroups + "requirements.txt");
   if (!installation.succeeded) {
-    logs::AddGroupTasksLog(14, {{"error", installation.text}});
-    realtime::BroadcastMessageToUsersWithPermission(
+    activityLog_.Add(logs::GroupTasksEntry::GlobalPackagesFailed, {{"error", installation.text}});
+    delivery_.BroadcastMessageToUsersWithPermission(
         audience, {.Cmd = base::SentCmd::InstallingGlobalPythonPackagesFailed, .Body = nullptr});
     return;
   }
-  logs::AddGroupTasksLog(15, {{"log", installation.text}});
-  realtime::BroadcastMessageToUsersWithPermission(
+  activityLog_.Add(logs::GroupTasksEntry::GlobalPackagesInstalled, {{"log", installation.text}});
+  delivery_.BroadcastMessageToUsersWithPermission(
       audience, {.Cmd = base::SentCmd::InstallingGlobalPythonPackagesFinished, .Body = nullptr});
 }
 

@@ -3,25 +3,30 @@
 #include <boost/json.hpp>
 #include <vector>
 
-#include "accounts/systempermissions.hpp"
 #include "base/globals.hpp"
-#include "realtime/delivery.hpp"
-#include "workflows/categorygroup.hpp"
-#include "workflows/definitions.hpp"
+#include "base/permissionids.hpp"
 
 namespace workflows {
 
-void ReloadCategoryGroups(const std::string& category) {
-  std::vector<std::string> entries;
-  if (!ListGroupsFolder(entries)) return;
+void Reload::ReloadCategory(const std::string& userId, const std::string& category) const {
+  delivery_.BroadcastMessageToUsersWithPermission(
+      accounts::ConvertXYPermission(base::permission::kViewCategory, category),
+      {.Cmd = base::SentCmd::ReloadingGroupTasks, .Body = boost::json::string(category)});
+  reload(category);
+  activityLog_.Add(logs::GroupTasksEntry::CategoryReloaded, {{"userId", userId}, {"category", category}});
+}
 
-  workflows::RemoveAllCategoryGroupsByCategory(category);
+void Reload::reload(const std::string& category) const {
+  std::vector<std::string> entries;
+  if (!groupsFolder_.List(entries)) return;
+
+  categoryGroups_.RemoveCategory(category);
 
   // Groups of other categories met on the way are left alone, even if their files changed.
   std::vector<records::Group> reloaded;
-  bool complete = ReadGroupFolders(entries, false, [&](records::Group group) {
+  bool complete = groupsFolder_.Read(entries, false, [&](records::Group group) {
     if (group.Category != category) return;
-    workflows::AddCategoryGroup(group);
+    categoryGroups_.Add(group);
     reloaded.push_back(std::move(group));
   });
   // The dashboards already know a reload is under way; a partial one is not announced.
@@ -34,9 +39,9 @@ void ReloadCategoryGroups(const std::string& category) {
   } else {
     body["RemovedCategory"] = category;
     body["RemovedPermissions"] =
-        boost::json::value_from(accounts::RemoveDynamicGroupTasksPermissionsByCategory(category));
+        boost::json::value_from(catalogue_.RemoveDynamicGroupTasksPermissionsByCategory(category));
   }
-  realtime::BroadcastMessage({.Cmd = base::SentCmd::GroupTasksReloaded, .Body = std::move(body)});
+  delivery_.BroadcastMessage({.Cmd = base::SentCmd::GroupTasksReloaded, .Body = std::move(body)});
 }
 
 }  // namespace workflows

@@ -1,39 +1,72 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "base/clock.hpp"
+#include "logs/activitylog.hpp"
 #include "records/grouptasks.hpp"
+#include "workflows/categorygroup.hpp"
+#include "workflows/grouptaskrecords.hpp"
+#include "workflows/runargs.hpp"
+#include "workflows/stepdecision.hpp"
+#include "workflows/taskfolder.hpp"
 
 namespace workflows {
 
-inline constexpr uint8_t RunGroupTaskStartTypeNormal = 0;    // a new step record
-inline constexpr uint8_t RunGroupTaskStartTypeTryAgain = 1;  // the record TaskStepId is reused
-inline constexpr uint8_t RunGroupTaskStartTypeUndo = 2;      // reused, and the script gets "--undo"
+// Runs group tasks step by step, one thread per run waiting on its python3 children. Runs are
+// accepted between Start and Stop.
+class Runner {
+ public:
+  Runner(const CategoryGroups& categoryGroups, const GroupTaskRecords& records, const TaskFolders& taskFolders,
+         const logs::ActivityLog& activityLog, const base::Clock& clock)
+      : categoryGroups_(categoryGroups),
+        records_(records),
+        taskFolders_(taskFolders),
+        activityLog_(activityLog),
+        clock_(clock) {}
+  ~Runner() { Stop(); }
+  Runner(const Runner&) = delete;
+  Runner& operator=(const Runner&) = delete;
 
-// The arguments of one step run.
-struct RunGroupTaskArgs {
-  std::string CreatorUserId;
-  uint8_t StartType = RunGroupTaskStartTypeNormal;
-  std::string GroupTaskId;
-  std::string Category;
-  std::string GroupId;
-  uint8_t Step = 0;
-  std::string TaskStepId;
-  std::string GlobalInputs;  // JSON text or empty
-  std::string TaskInputs;    // JSON text or empty
+  void Start();
+  // Refuses new runs and waits for the runs under way to end (their scripts have no time limit).
+  // Not to be called from a run.
+  void Stop();
+
+  // Creates the group task (id, creator, step 1, running, start time), announces it (command 3,
+  // RememberId included), starts its first step on a thread of its own and writes entry 0.
+  // Returns at once.
+  void StartGroupTask(const std::string& userId, records::GroupTasks groupTask);
+
+  // Run on a new thread.
+  void StartRun(RunGroupTaskArgs args);
+
+  // Runs one step and, while nothing stops it, the following ones, on the calling thread.
+  void Run(RunGroupTaskArgs args);
+
+ private:
+  bool accepting();
+  bool runStep(const RunGroupTaskArgs& args);
+  records::GroupTaskSteps beginStep(const RunGroupTaskArgs& args);
+  void apply(const StepDecision& decision, records::GroupTaskSteps& step);
+  void joinEndedRuns();  // with mutex_ held
+
+  const CategoryGroups& categoryGroups_;
+  const GroupTaskRecords& records_;
+  const TaskFolders& taskFolders_;
+  const logs::ActivityLog& activityLog_;
+  const base::Clock& clock_;
+
+  std::mutex mutex_;
+  bool accepting_ = false;
+  uint64_t nextRunId_ = 0;
+  std::map<uint64_t, std::thread> runs_;
+  std::vector<uint64_t> endedRuns_;  // runs whose thread is about to return, not yet joined
 };
-
-// Creates the group task (id, creator, step 1, running, start time), announces it (command 3,
-// RememberId included), starts its first step on a thread of its own and writes entry 0.
-// Returns at once.
-void StartGroupTask(const std::string& userId, records::GroupTasks groupTask);
-
-// Runs one step and, while nothing stops it, the following ones, on the calling thread. Callers
-// from outside start it on a new thread (StartRunGroupTask).
-void RunGroupTask(RunGroupTaskArgs args);
-
-// RunGroupTask on a new detached thread: one thread per run, waiting on its python3 children.
-void StartRunGroupTask(RunGroupTaskArgs args);
 
 }  // namespace workflows

@@ -4,7 +4,7 @@
 #include <boost/json/parse.hpp>
 
 #include "base/globals.hpp"
-#include "workflows/runner.hpp"
+#include "workflows/runargs.hpp"
 
 namespace workflows {
 

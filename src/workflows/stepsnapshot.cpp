@@ -1,23 +1,13 @@
 #include "workflows/stepsnapshot.hpp"
 
-#include <spdlog/spdlog.h>
-
 #include "base/globals.hpp"
-#include "store/records.hpp"
 
 namespace workflows {
 
-std::optional<std::vector<records::GroupTaskSteps>> GetAllGroupTasksSteps() {
-  auto rows = store::DB.Query("SELECT " + store::GroupTaskStepsColumns + " FROM group_task_steps");
-  if (!rows.ok()) {
-    spdlog::error("Failed to get group task steps, err: {}", rows.error);
-    return std::nullopt;
-  }
-  std::vector<records::GroupTaskSteps> steps;
-  steps.reserve(rows.rows.size());
-  for (const auto& row : rows.rows) steps.push_back(store::GroupTaskStepsFromRow(row));
-  return MergeCachedInputsAndLocks(std::move(steps), workflows::GetLockedGroupTaskSteps(),
-                                   workflows::GetGroupTaskStepsInputs());
+std::optional<std::vector<records::GroupTaskSteps>> StepSnapshot::AllSteps() const {
+  auto steps = groupTasks_.AllSteps();
+  if (!steps.LogFailure("Failed to get group task steps")) return std::nullopt;
+  return MergeCachedInputsAndLocks(std::move(*steps), stepLocks_.All(), stepInputs_.All());
 }
 
 std::vector<records::GroupTaskSteps> MergeCachedInputsAndLocks(

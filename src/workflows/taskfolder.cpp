@@ -10,7 +10,6 @@
 #include "base/utils.hpp"
 #include "platform/crypto/random.hpp"
 #include "platform/files/files.hpp"
-#include "settings/settings.hpp"
 
 namespace workflows {
 
@@ -62,8 +61,8 @@ void copyInto(const std::string& source, std::initializer_list<std::string> dest
 
 }  // namespace
 
-std::string GroupTaskFolder(const std::string& groupTaskId) {
-  return settings::Cfg.FolderPaths.GroupTasksRunningTasks + groupTaskId;
+std::string TaskFolders::Folder(const std::string& groupTaskId) const {
+  return folders_.GroupTasksRunningTasks + groupTaskId;
 }
 
 std::string Extension(std::string_view name) {
@@ -72,16 +71,15 @@ std::string Extension(std::string_view name) {
   return dot == std::string_view::npos ? std::string() : std::string(last.substr(dot));
 }
 
-void PrepareGroupTaskFolder(const std::string& groupTaskId, const std::string& groupId) {
-  std::string folder = GroupTaskFolder(groupTaskId);
+void TaskFolders::Prepare(const std::string& groupTaskId, const std::string& groupId) const {
+  std::string folder = Folder(groupTaskId);
   if (files::Exists(folder) != files::Existence::Missing) return;
   if (auto made = files::MakeFolders(folder, folderMode); !made.ok()) {
     spdlog::error("Error creating running tasks folder {}", made.error);
   }
-  std::string error =
-      walk(settings::Cfg.FolderPaths.GroupTasksGroups + groupId, [&](const std::string& path, bool isFolder) {
-        if (!isFolder && isScript(path)) copyInto(path, {folder + "/" + baseName(path)});
-      });
+  std::string error = walk(folders_.GroupTasksGroups + groupId, [&](const std::string& path, bool isFolder) {
+    if (!isFolder && isScript(path)) copyInto(path, {folder + "/" + baseName(path)});
+  });
   if (!error.empty()) spdlog::error("Failed to walk through task folder {}", error);
 }
 
@@ -95,12 +93,12 @@ std::vector<FoundFile> FindCreatedFiles(const std::string& folder) {
   return found;
 }
 
-std::string PublishCreatedFiles(const std::string& groupTaskId) {
-  std::string folder = GroupTaskFolder(groupTaskId);
+std::string TaskFolders::PublishCreatedFiles(const std::string& groupTaskId) const {
+  std::string folder = Folder(groupTaskId);
   std::vector<FoundFile> found = FindCreatedFiles(folder);
   if (found.empty()) return {};
 
-  std::string publicFolder = settings::Cfg.FolderPaths.PublicStatic + "grouptasks/" + groupTaskId;
+  std::string publicFolder = folders_.PublicStatic + "grouptasks/" + groupTaskId;
   ensureFolder(folder + "/oldFiles", "Error creating old files folder");
   ensureFolder(publicFolder, "Error creating task public folder");
 
@@ -120,8 +118,8 @@ std::string PublishCreatedFiles(const std::string& groupTaskId) {
   return base::MarshalJson(list);
 }
 
-void RemoveGroupTaskFolder(const std::string& groupTaskId) {
-  std::string folder = GroupTaskFolder(groupTaskId) + "/";
+void TaskFolders::Remove(const std::string& groupTaskId) const {
+  std::string folder = Folder(groupTaskId) + "/";
   std::error_code ec;
   std::filesystem::remove_all(folder, ec);
   if (ec) spdlog::error("Failed to delete running task folder remove {}: {}", folder, ec.message());

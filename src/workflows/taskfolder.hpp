@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "records/grouptasks.hpp"
+#include "settings/settings.hpp"
 
 // The working folder of a group task (running-tasks folder + group task id): the group's scripts
 // are copied in before its first step, so later edits of the group do not change a running
@@ -17,25 +17,34 @@ struct FoundFile {
   std::string FileName;
 };
 
-// Running-tasks folder + group task id (no trailing "/").
-std::string GroupTaskFolder(const std::string& groupTaskId);
-
 // The part of the last path element from its last "." on, or empty.
 std::string Extension(std::string_view name);
-
-// Creates the folder with flat copies of the group's .py scripts, unless it exists already.
-void PrepareGroupTaskFolder(const std::string& groupTaskId, const std::string& groupId);
 
 // Every file below the folder that is neither a script nor inside an "oldFiles" folder, in
 // lexical walk order.
 std::vector<FoundFile> FindCreatedFiles(const std::string& folder);
 
-// Moves the created files out: a copy in oldFiles/, one published as
-// "grouptasks/<id>/<uuid><extension>" in the public folder. Returns the JSON list of
-// {OriginalFileName, SystemFileName} for the step's Files, or empty when there was nothing.
-std::string PublishCreatedFiles(const std::string& groupTaskId);
+// The working folders under the running-tasks folder and what they publish in the public folder.
+class TaskFolders {
+ public:
+  explicit TaskFolders(const settings::FolderPaths& folders) : folders_(folders) {}
 
-// Removes the folder with everything in it; a missing folder is no error.
-void RemoveGroupTaskFolder(const std::string& groupTaskId);
+  // Running-tasks folder + group task id (no trailing "/").
+  std::string Folder(const std::string& groupTaskId) const;
+
+  // Creates the folder with flat copies of the group's .py scripts, unless it exists already.
+  void Prepare(const std::string& groupTaskId, const std::string& groupId) const;
+
+  // Moves the created files out: a copy in oldFiles/, one published as
+  // "grouptasks/<id>/<uuid><extension>" in the public folder. Returns the JSON list of
+  // {OriginalFileName, SystemFileName} for the step's Files, or empty when there was nothing.
+  std::string PublishCreatedFiles(const std::string& groupTaskId) const;
+
+  // Removes the folder with everything in it; a missing folder is no error.
+  void Remove(const std::string& groupTaskId) const;
+
+ private:
+  const settings::FolderPaths& folders_;
+};
 
 }  // namespace workflows

@@ -2,40 +2,24 @@
 
 #include <spdlog/spdlog.h>
 
-#include "logs/activitylog.hpp"
-#include "store/database.hpp"
-#include "store/records.hpp"
-#include "workflows/definitions.hpp"
-#include "workflows/grouptaskrecords.hpp"
-
 namespace workflows {
 
-namespace {
-
-constexpr uint16_t logUserActionTaskStep = 8;
-
 // The stored step, or an empty record when there is none.
-records::GroupTaskSteps storedStep(const std::string& taskStepId) {
-  store::Result found = store::DB.Query(
-      "SELECT " + store::GroupTaskStepsColumns + " FROM group_task_steps WHERE id = ? LIMIT 1", {taskStepId});
-  if (!found.ok()) {
-    spdlog::error("Failed to read group task step, err: {}", found.error);
-    return {};
-  }
-  if (found.rows.empty()) return {};
-  return store::GroupTaskStepsFromRow(found.rows.front());
+records::GroupTaskSteps UserActions::storedStep(const std::string& taskStepId) const {
+  auto found = groupTasks_.FindStep(taskStepId);
+  if (!found.LogFailure("Failed to read group task step") || !*found) return {};
+  return std::move(**found);
 }
 
-void logUserAction(const std::string& userId, const UserActionPlan& plan, const UserActionTaskStep& body) {
-  logs::AddGroupTasksLog(logUserActionTaskStep, {{"userId", userId},
-                                                 {"action", std::string(plan.logAction)},
-                                                 {"taskStepId", body.TaskStepId},
-                                                 {"groupTaskId", body.GroupTaskId}});
+void UserActions::logUserAction(const std::string& userId, const UserActionPlan& plan,
+                                const UserActionTaskStep& body) const {
+  activityLog_.Add(logs::GroupTasksEntry::UserActedOnStep, {{"userId", userId},
+                                                            {"action", std::string(plan.logAction)},
+                                                            {"taskStepId", body.TaskStepId},
+                                                            {"groupTaskId", body.GroupTaskId}});
 }
 
-}  // namespace
-
-void HandleUserActionTaskStep(const std::string& userId, const UserActionTaskStep& body) {
+void UserActions::Handle(const std::string& userId, const UserActionTaskStep& body) const {
   std::optional<UserActionPlan> plan = PlanOfUserAction(body.Action);
   if (!plan) {
     spdlog::debug("Ignored the unknown step action {}", body.Action);
@@ -59,18 +43,18 @@ void HandleUserActionTaskStep(const std::string& userId, const UserActionTaskSte
     step.EndedAt = stored.EndedAt;
     logUserAction(userId, *plan, body);
   }
-  updateGroupTaskSteps(step);
+  records_.UpdateStep(step);
 
   // Counted without the 8-bit wrap, so resuming step 255 finishes instead of running step 0.
   const int nextStep = body.Step + plan->nextStepOffset;
-  records::Group group = GetCategoryGroupTaskByCategoryAndGroupId(body.Category, body.GroupId);
+  records::Group group = categoryGroups_.Group(body.Category, body.GroupId);
   if (static_cast<int>(group.Tasks.size()) < nextStep) {
-    groupTaskFinished(body.GroupTaskId);
+    records_.Finish(body.GroupTaskId);
     return;
   }
   records::GroupTasks update;
   update.CurrentTasksStep = static_cast<uint8_t>(nextStep);
-  updateGroupTask(body.GroupTaskId, update);
+  records_.Update(body.GroupTaskId, update);
 
   RunGroupTaskArgs args;
   args.CreatorUserId = userId;
@@ -82,7 +66,7 @@ void HandleUserActionTaskStep(const std::string& userId, const UserActionTaskSte
   args.TaskStepId = body.TaskStepId;
   if (plan->storedInputsAsTaskInputs) args.TaskInputs = stored.Inputs;
   if (!resume) logUserAction(userId, *plan, body);
-  StartRunGroupTask(std::move(args));
+  runner_.StartRun(std::move(args));
 }
 
 }  // namespace workflows

@@ -7,6 +7,11 @@
 #include <string_view>
 
 #include "base/globals.hpp"
+#include "logs/activitylog.hpp"
+#include "store/grouptasksrepository.hpp"
+#include "workflows/categorygroup.hpp"
+#include "workflows/grouptaskrecords.hpp"
+#include "workflows/runargs.hpp"
 #include "workflows/runner.hpp"
 
 namespace workflows {
@@ -47,9 +52,31 @@ struct UserActionTaskStep {
   std::string TaskStepId;
 };
 
-// Applies the action to the step record (command 5), moves the group task to the next step
-// (command 6) or finishes it when its group has no such step, logs entry 8 and starts the next
-// run on a thread of its own. An action that names no action changes nothing.
-void HandleUserActionTaskStep(const std::string& userId, const UserActionTaskStep& body);
+// A user's decision on a paused (or undone) step, command 18.
+class UserActions {
+ public:
+  UserActions(store::GroupTasksRepository& groupTasks, const CategoryGroups& categoryGroups,
+              const GroupTaskRecords& records, Runner& runner, const logs::ActivityLog& activityLog)
+      : groupTasks_(groupTasks),
+        categoryGroups_(categoryGroups),
+        records_(records),
+        runner_(runner),
+        activityLog_(activityLog) {}
+
+  // Applies the action to the step record (command 5), moves the group task to the next step
+  // (command 6) or finishes it when its group has no such step, logs entry 8 and starts the next
+  // run on a thread of its own. An action that names no action changes nothing.
+  void Handle(const std::string& userId, const UserActionTaskStep& body) const;
+
+ private:
+  records::GroupTaskSteps storedStep(const std::string& taskStepId) const;
+  void logUserAction(const std::string& userId, const UserActionPlan& plan, const UserActionTaskStep& body) const;
+
+  store::GroupTasksRepository& groupTasks_;
+  const CategoryGroups& categoryGroups_;
+  const GroupTaskRecords& records_;
+  Runner& runner_;
+  const logs::ActivityLog& activityLog_;
+};
 
 }  // namespace workflows

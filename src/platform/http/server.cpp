@@ -4,6 +4,7 @@
 #include "platform/http/responder.hpp"
 
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
 #include <algorithm>
@@ -32,6 +33,45 @@ struct Server::State {
   std::condition_variable stoppedChanged;
   bool stopped = false;
 };
+
+// The timer and its tick, shared with the pending wait so that a wait completing after Stop finds
+// them alive. The mutex orders the wait's re-arming against Stop.
+struct RepeatingTimer::Ticking : std::enable_shared_from_this<RepeatingTimer::Ticking> {
+  Ticking(boost::asio::io_context& context, std::chrono::milliseconds period, std::function<void()> tick)
+      : timer(context), period(period), tick(std::move(tick)) {}
+
+  void schedule(boost::asio::steady_timer::time_point at) {
+    timer.expires_at(at);
+    timer.async_wait([self = shared_from_this()](const boost::system::error_code& error) { self->fired(error); });
+  }
+  void fired(const boost::system::error_code& error) {
+    std::lock_guard lock(mutex);
+    if (error || stopped) return;
+    tick();
+    schedule(timer.expiry() + period);
+  }
+
+  boost::asio::steady_timer timer;
+  std::chrono::milliseconds period;
+  std::function<void()> tick;
+  std::mutex mutex;
+  bool stopped = false;
+};
+
+void RepeatingTimer::Stop() {
+  std::lock_guard lock(ticking_->mutex);
+  ticking_->stopped = true;
+  ticking_->timer.cancel();
+}
+
+std::unique_ptr<RepeatingTimer> Server::Every(std::chrono::milliseconds period, std::function<void()> tick) {
+  auto ticking = std::make_shared<RepeatingTimer::Ticking>(state_->context, period, std::move(tick));
+  {
+    std::lock_guard lock(ticking->mutex);
+    ticking->schedule(std::chrono::steady_clock::now() + period);
+  }
+  return std::make_unique<RepeatingTimer>(std::move(ticking));
+}
 
 Server::Server(ServerOptions options, Router router)
     : state_(std::make_unique<State>(std::move(options), std::move(router))) {}

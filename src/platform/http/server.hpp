@@ -4,6 +4,7 @@
 #include "platform/http/response.hpp"
 #include "platform/http/router.hpp"
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -31,6 +32,23 @@ struct ServerOptions {
   UpgradeHandler upgrade;      // optional
 };
 
+// A tick repeated on the server's network threads until Stop (or destruction). It must be
+// destroyed before its server.
+class RepeatingTimer {
+ public:
+  struct Ticking;  // platform/http/server.cpp
+  explicit RepeatingTimer(std::shared_ptr<Ticking> ticking) : ticking_(std::move(ticking)) {}
+  ~RepeatingTimer() { Stop(); }
+  RepeatingTimer(const RepeatingTimer&) = delete;
+  RepeatingTimer& operator=(const RepeatingTimer&) = delete;
+
+  // Once it returns, no tick is running and none follows. Not to be called from the tick.
+  void Stop();
+
+ private:
+  std::shared_ptr<Ticking> ticking_;
+};
+
 // HTTP/1.1 with keep-alive, one request at a time per connection. Network threads only parse
 // and write; routes, middleware, the upgrade handler and public file reads run on the handler
 // pool. Request bodies over 4 MiB are refused with 413 before any handler runs.
@@ -53,6 +71,11 @@ class Server {
   void Wait();
   // Stops serving and joins every thread; open connections are dropped.
   void Stop();
+
+  // Calls tick every period on a network thread, the first time one period from now, at a steady
+  // pace (a late tick does not delay the following ones). Ticks run one at a time and must not
+  // block. Ticks begin once the server is started.
+  std::unique_ptr<RepeatingTimer> Every(std::chrono::milliseconds period, std::function<void()> tick);
 
  private:
   struct State;

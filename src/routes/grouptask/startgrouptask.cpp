@@ -2,7 +2,6 @@
 
 #include <boost/json.hpp>
 
-#include "accounts/permissions.hpp"
 #include "base/permissionids.hpp"
 #include "base/utils.hpp"
 #include "base/validator.hpp"
@@ -11,8 +10,6 @@
 #include "routes/grouptask/globalinputs.hpp"
 #include "routes/grouptask/grouptask.hpp"
 #include "routes/requestbody.hpp"
-#include "workflows/categorygroup.hpp"
-#include "workflows/runner.hpp"
 
 namespace routes::grouptask {
 
@@ -27,14 +24,15 @@ http::Response scriptCallback(std::string_view error) {
   return response;
 }
 
-bool mayStartByApiKey(const std::string& userId, std::string_view category) {
-  return accounts::HasPermission(userId, base::permission::kUseApiKeys) &&
-         accounts::HasXYPermission(userId, base::permission::kStartGroupTask, category);
+bool mayStartByApiKey(const accounts::Permissions& permissions, const std::string& userId, std::string_view category) {
+  return permissions.HasPermission(userId, base::permission::kUseApiKeys) &&
+         permissions.HasXYPermission(userId, base::permission::kStartGroupTask, category);
 }
 
 }  // namespace
 
-http::Response StartGroupTask(http::Request& request) {
+http::Response StartGroupTask(const accounts::Permissions& permissions, const workflows::CategoryGroups& categoryGroups,
+                              workflows::Runner& runner, http::Request& request) {
   records::ApiGroupTaskRequest body;
   if (auto refusal = routes::ParseBody(request, body)) return *refusal;
   if (auto failures = base::ValidateStruct(body)) {
@@ -44,9 +42,9 @@ http::Response StartGroupTask(http::Request& request) {
   }
 
   const std::string& userId = request.locals.at(routes::LocalUserId);
-  if (!mayStartByApiKey(userId, body.Category)) return http::Response::Status(401);
+  if (!mayStartByApiKey(permissions, userId, body.Category)) return http::Response::Status(401);
 
-  records::CategoryGroup categoryGroup = workflows::GetCategoryGroupByCategory(body.Category);
+  records::CategoryGroup categoryGroup = categoryGroups.ByCategory(body.Category);
   if (categoryGroup.Category.empty()) return scriptCallback("Category not found");
   records::Group group = getGroupFromCategoryGroup(categoryGroup, body.GroupId);
   if (group.Id.empty()) return scriptCallback("GroupId not found");
@@ -68,8 +66,15 @@ http::Response StartGroupTask(http::Request& request) {
   groupTask.Description = body.Description;
   groupTask.NumberOfSteps = static_cast<uint8_t>(group.Tasks.size());
   groupTask.GlobalInputs = convertJsonGlobalInputToStruct(*globalInputs, group.GlobalInputs);
-  workflows::StartGroupTask(userId, std::move(groupTask));
+  runner.StartGroupTask(userId, std::move(groupTask));
   return http::Response::Status(200);
+}
+
+http::Handler StartGroupTaskHandler(const accounts::Permissions& permissions,
+                                    const workflows::CategoryGroups& categoryGroups, workflows::Runner& runner) {
+  return [&permissions, &categoryGroups, &runner](http::Request& request) {
+    return StartGroupTask(permissions, categoryGroups, runner, request);
+  };
 }
 
 }  // namespace routes::grouptask

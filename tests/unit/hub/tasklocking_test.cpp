@@ -7,10 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "hub/commandtable.hpp"
 #include "realtime/registry.hpp"
-#include "workflows/grouptaskstepsinput.hpp"
-#include "workflows/lockedgrouptasksteps.hpp"
+#include "support/fakeclock.hpp"
 
 namespace {
 
@@ -29,43 +27,40 @@ class RecordingConnection : public realtime::SocketConnection {
   std::vector<std::string> texts;
 };
 
-// The caches live for the whole process, so every test works on a group task of its own.
+// Command 5 over caches, a registry and a clock of its own.
 class TaskLockingTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    groupTaskId = std::string("gt-") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    realtime::AddSocketClient("other-session", std::make_shared<const realtime::SocketClient>(
-                                                   realtime::SocketClient{"other-session", "user-2", dashboard}));
+    registry.Add(
+        std::make_shared<const realtime::SocketClient>(realtime::SocketClient{"other-session", "user-2", dashboard}));
   }
-  void TearDown() override { realtime::DeleteClientByConn(dashboard.get()); }
 
   CommandOutcome run(const std::string& body) {
-    static const hub::PermissionCheck unused{};
-    return hub::RunCommand(*hub::FindCommand(5), sender, boost::json::parse(body).as_object(), unused);
+    const hub::Command command{.cmd = base::ReceivedCmd::TaskLocking,
+                               .fields = hub::TaskLockingFields,
+                               .handle = hub::TaskLocking(stepLocks, stepInputs, delivery, clock)};
+    return hub::RunCommand(command, sender, boost::json::parse(body).as_object(), {});
   }
 
-  std::vector<workflows::LockedGroupTaskSteps> locks() const {
-    std::vector<workflows::LockedGroupTaskSteps> found;
-    for (const auto& lock : workflows::GetLockedGroupTaskSteps())
-      if (lock.GroupTaskId == groupTaskId) found.push_back(lock);
-    return found;
-  }
-
-  std::vector<workflows::GroupTaskStepsInput> inputs() const {
-    std::vector<workflows::GroupTaskStepsInput> found;
-    for (const auto& input : workflows::GetGroupTaskStepsInputs())
-      if (input.GroupTaskId == groupTaskId) found.push_back(input);
-    return found;
-  }
+  std::vector<workflows::LockedGroupTaskSteps> locks() const { return stepLocks.All(); }
+  std::vector<workflows::GroupTaskStepsInput> inputs() const { return stepInputs.All(); }
 
   std::string body(const std::string& lockedBy, const std::string& step, const std::string& rest) const {
     return R"({"rememberId":"r1","lockedByUserId":")" + lockedBy + R"(","groupTaskId":")" + groupTaskId +
            R"(","step":)" + step + R"(,"parameterName":"serial")" + rest + "}";
   }
 
+  realtime::Registry registry;
+  store::Database unopened;
+  store::UsersRepository users{unopened};
+  store::RolesRepository roles{unopened};
+  realtime::Delivery delivery{registry, users, roles};
+  FakeClock clock;
+  workflows::StepLocks stepLocks;
+  workflows::StepInputs stepInputs;
   std::shared_ptr<RecordingConnection> dashboard = std::make_shared<RecordingConnection>();
   hub::Sender sender{"user-1", "session-1"};
-  std::string groupTaskId;
+  std::string groupTaskId = "gt-1";
 };
 
 TEST_F(TaskLockingTest, LocksAnnouncesTheBodyAsReceivedAndCachesTheValue) {
@@ -77,7 +72,7 @@ TEST_F(TaskLockingTest, LocksAnnouncesTheBodyAsReceivedAndCachesTheValue) {
   EXPECT_EQ(held[0].LockedByUserId, "user-1");
   EXPECT_EQ(held[0].Step, 2);
   EXPECT_EQ(held[0].RememberId, "r1");
-  EXPECT_FALSE(base::IsZero(held[0].LockedAt));
+  EXPECT_EQ(held[0].LockedAt, clock.Now());
 
   // The same keys and values, written with the keys in byte order.
   ASSERT_EQ(dashboard->texts.size(), 1u);

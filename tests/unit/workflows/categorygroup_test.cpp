@@ -11,36 +11,46 @@ records::Group group(std::string category, std::string id) {
   return g;
 }
 
-std::vector<std::string> categories() {
+std::vector<std::string> categories(const workflows::CategoryGroups& cache) {
   std::vector<std::string> out;
-  for (const auto& cg : workflows::GetCategoryGroups()) out.push_back(cg.Category);
+  for (const auto& cg : cache.All()) out.push_back(cg.Category);
   return out;
 }
 
-// The cache is process-wide; one test walks its whole life so the steps stay in order.
+// One test walks the cache's whole life so the steps stay in order.
 TEST(CategoryGroupCache, Lifecycle) {
-  workflows::AddCategoryGroup(group("Zeta", "b"));
-  workflows::AddCategoryGroup(group("Alpha", "x"));
-  workflows::AddCategoryGroup(group("Zeta", "a"));
+  workflows::CategoryGroups cache;
+  cache.Add(group("Zeta", "b"));
+  cache.Add(group("Alpha", "x"));
+  cache.Add(group("Zeta", "a"));
 
-  auto zeta = workflows::GetCategoryGroupByCategory("Zeta");
+  auto zeta = cache.ByCategory("Zeta");
   ASSERT_EQ(zeta.Groups.size(), 2u);
   EXPECT_EQ(zeta.Groups[0].Id, "b");  // order of adding, not sorted
   EXPECT_EQ(zeta.Groups[1].Id, "a");
-  EXPECT_EQ(workflows::GetCategoryGroupByCategory("zeta").Category, "");  // exact match only
+  EXPECT_EQ(cache.ByCategory("zeta").Category, "");  // exact match only
 
-  EXPECT_EQ(categories(), (std::vector<std::string>{"Zeta", "Alpha"}));
-  auto sorted = workflows::GetCategoryGroupsSorted();
+  EXPECT_EQ(categories(cache), (std::vector<std::string>{"Zeta", "Alpha"}));
+  auto sorted = cache.Sorted();
   ASSERT_EQ(sorted.size(), 2u);
   EXPECT_EQ(sorted[0].Category, "Alpha");
-  EXPECT_EQ(categories(), (std::vector<std::string>{"Alpha", "Zeta"}));  // sorted in place
+  EXPECT_EQ(categories(cache), (std::vector<std::string>{"Alpha", "Zeta"}));  // sorted in place
 
-  workflows::AddCategoryGroup(group("Beta", "c"));
-  EXPECT_EQ(categories(), (std::vector<std::string>{"Alpha", "Zeta", "Beta"}));
+  cache.Add(group("Beta", "c"));
+  EXPECT_EQ(categories(cache), (std::vector<std::string>{"Alpha", "Zeta", "Beta"}));
 
-  workflows::RemoveAllCategoryGroupsByCategory("Zeta");
-  EXPECT_EQ(categories(), (std::vector<std::string>{"Alpha", "Beta"}));
-  EXPECT_TRUE(workflows::GetCategoryGroupByCategory("Zeta").Groups.empty());
+  cache.RemoveCategory("Zeta");
+  EXPECT_EQ(categories(cache), (std::vector<std::string>{"Alpha", "Beta"}));
+  EXPECT_TRUE(cache.ByCategory("Zeta").Groups.empty());
+}
+
+TEST(CategoryGroupCache, GroupByCategoryAndId) {
+  workflows::CategoryGroups cache;
+  cache.Add(group("Zeta", "a"));
+  cache.Add(group("Zeta", "b"));
+  EXPECT_EQ(cache.Group("Zeta", "b").Id, "b");
+  EXPECT_EQ(cache.Group("Zeta", "c").Id, "");
+  EXPECT_EQ(cache.Group("Alpha", "a").Id, "");
 }
 
 }  // namespace

@@ -6,15 +6,15 @@
 
 namespace {
 
-// The cache lives as long as the process and never shrinks, so each test uses group tasks of its own.
 TEST(GroupTaskStepsInputCache, OneEntryPerStepAndParameter) {
-  workflows::AddGroupTaskStepsInput({"in-1", 1, "name", "first"});
-  workflows::AddGroupTaskStepsInput({"in-1", 1, "count", 1});
-  workflows::AddGroupTaskStepsInput({"in-1", 2, "name", "other step"});
-  workflows::AddGroupTaskStepsInput({"in-2", 1, "name", "other task"});
-  workflows::AddGroupTaskStepsInput({"in-1", 1, "name", "second"});  // replaces, keeps its place
+  workflows::StepInputs cache;
+  cache.Add({"in-1", 1, "name", "first"});
+  cache.Add({"in-1", 1, "count", 1});
+  cache.Add({"in-1", 2, "name", "other step"});
+  cache.Add({"in-2", 1, "name", "other task"});
+  cache.Add({"in-1", 1, "name", "second"});  // replaces, keeps its place
 
-  auto inputs = workflows::GetGroupTaskStepsInputs();
+  auto inputs = cache.All();
   EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "in-1", 1),
             R"([{"parameterName":"name","value":"second"},{"parameterName":"count","value":1}])");
   EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "in-1", 2),

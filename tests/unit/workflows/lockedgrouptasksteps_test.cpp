@@ -22,23 +22,19 @@ std::vector<std::string> rememberIds(const std::vector<workflows::LockedGroupTas
   return ids;
 }
 
-// The cache is process-wide: every test leaves it empty.
 class LockedGroupTaskStepsCache : public ::testing::Test {
  protected:
-  void TearDown() override {
-    workflows::RemoveExpiredLockedGroupTaskSteps(farFuture);
-    ASSERT_TRUE(workflows::GetLockedGroupTaskSteps().empty());
-  }
+  workflows::StepLocks cache;
 };
 
 TEST_F(LockedGroupTaskStepsCache, RefreshKeepsOneLockPerUserAndGroupTask) {
-  workflows::AddLockedGroupTaskStep(lock("u", "g", 2, t0, "r1"));
-  workflows::AddLockedGroupTaskStep(lock("u", "g", 3, t0 + milliseconds{300}, "r2"));  // another step
-  workflows::AddLockedGroupTaskStep(lock("u", "g", 3, t0 + milliseconds{600}, "r3"));
-  workflows::AddLockedGroupTaskStep(lock("v", "g", 2, t0, "rv"));  // a second user: a lock of its own
-  workflows::AddLockedGroupTaskStep(lock("u", "h", 1, t0, "rh"));  // another group task
+  cache.Add(lock("u", "g", 2, t0, "r1"));
+  cache.Add(lock("u", "g", 3, t0 + milliseconds{300}, "r2"));  // another step
+  cache.Add(lock("u", "g", 3, t0 + milliseconds{600}, "r3"));
+  cache.Add(lock("v", "g", 2, t0, "rv"));  // a second user: a lock of its own
+  cache.Add(lock("u", "h", 1, t0, "rh"));  // another group task
 
-  auto locks = workflows::GetLockedGroupTaskSteps();
+  auto locks = cache.All();
   ASSERT_EQ(locks.size(), 3u);
   EXPECT_EQ(locks[0].Step, 2);  // the step of the first lock stays
   EXPECT_EQ(locks[0].RememberId, "r3");
@@ -59,25 +55,24 @@ TEST_F(LockedGroupTaskStepsCache, ExpiresOnlyAfterTheLimit) {
       {-seconds{10}, false},  // locked "after" now, as after a clock step back
   };
   for (const auto& c : cases) {
-    workflows::AddLockedGroupTaskStep(lock("u", "g", 1, t0, "r"));
-    auto expired = workflows::RemoveExpiredLockedGroupTaskSteps(t0 + c.age);
+    cache.Add(lock("u", "g", 1, t0, "r"));
+    auto expired = cache.RemoveExpired(t0 + c.age);
     EXPECT_EQ(expired.size(), c.expires ? 1u : 0u) << "age " << c.age.count() << "us";
-    EXPECT_EQ(workflows::GetLockedGroupTaskSteps().size(), c.expires ? 0u : 1u);
-    workflows::RemoveExpiredLockedGroupTaskSteps(farFuture);
+    EXPECT_EQ(cache.All().size(), c.expires ? 0u : 1u);
+    cache.RemoveExpired(farFuture);
   }
 }
 
 TEST_F(LockedGroupTaskStepsCache, RemovesEveryExpiredLockOnceAndKeepsTheOrderOfTheRest) {
-  workflows::AddLockedGroupTaskStep(lock("a", "g", 1, t0, "old-1"));
-  workflows::AddLockedGroupTaskStep(lock("b", "g", 1, t0 + seconds{2}, "young-1"));
-  workflows::AddLockedGroupTaskStep(lock("c", "g", 1, t0, "old-2"));
-  workflows::AddLockedGroupTaskStep(lock("d", "h", 1, t0 + seconds{3}, "young-2"));
+  cache.Add(lock("a", "g", 1, t0, "old-1"));
+  cache.Add(lock("b", "g", 1, t0 + seconds{2}, "young-1"));
+  cache.Add(lock("c", "g", 1, t0, "old-2"));
+  cache.Add(lock("d", "h", 1, t0 + seconds{3}, "young-2"));
 
   auto now = t0 + seconds{4};
-  EXPECT_EQ(rememberIds(workflows::RemoveExpiredLockedGroupTaskSteps(now)),
-            (std::vector<std::string>{"old-1", "old-2"}));
-  EXPECT_TRUE(workflows::RemoveExpiredLockedGroupTaskSteps(now).empty());
-  EXPECT_EQ(rememberIds(workflows::GetLockedGroupTaskSteps()), (std::vector<std::string>{"young-1", "young-2"}));
+  EXPECT_EQ(rememberIds(cache.RemoveExpired(now)), (std::vector<std::string>{"old-1", "old-2"}));
+  EXPECT_TRUE(cache.RemoveExpired(now).empty());
+  EXPECT_EQ(rememberIds(cache.All()), (std::vector<std::string>{"young-1", "young-2"}));
 }
 
 }  // namespace

@@ -8,8 +8,6 @@
 #include <fstream>
 #include <regex>
 
-#include "settings/settings.hpp"
-
 namespace workflows {
 namespace {
 
@@ -25,22 +23,24 @@ void writeText(const fs::path& path, const std::string& text) {
   std::ofstream(path) << text;
 }
 
-// Groups, running tasks and public folders under one temporary root, set in Cfg.
+// Groups, running tasks and public folders under one temporary root.
 class TaskFolderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     root = fs::temp_directory_path() / ("taskfolder_test_" + std::to_string(::getpid()));
     fs::remove_all(root);
-    settings::Cfg.FolderPaths.GroupTasksGroups = (root / "groups").string() + "/";
-    settings::Cfg.FolderPaths.GroupTasksRunningTasks = (root / "running").string() + "/";
-    settings::Cfg.FolderPaths.PublicStatic = (root / "public").string() + "/";
+    folders.GroupTasksGroups = (root / "groups").string() + "/";
+    folders.GroupTasksRunningTasks = (root / "running").string() + "/";
+    folders.PublicStatic = (root / "public").string() + "/";
     fs::create_directories(root / "running");
   }
   void TearDown() override { fs::remove_all(root); }
 
-  fs::path taskFolder() const { return GroupTaskFolder("gt1"); }
+  fs::path taskFolder() const { return taskFolders.Folder("gt1"); }
 
   fs::path root;
+  settings::FolderPaths folders;
+  TaskFolders taskFolders{folders};
 };
 
 TEST(Extension, FromTheLastDotOfTheLastElement) {
@@ -58,7 +58,7 @@ TEST_F(TaskFolderTest, PrepareCopiesScriptsFlatOnlyTheFirstTime) {
   writeText(root / "groups/g/sub/b.py", "nested");
   writeText(root / "groups/g/sub/notes.PY", "no script");
 
-  PrepareGroupTaskFolder("gt1", "g");
+  taskFolders.Prepare("gt1", "g");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(taskFolder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
@@ -66,7 +66,7 @@ TEST_F(TaskFolderTest, PrepareCopiesScriptsFlatOnlyTheFirstTime) {
   EXPECT_EQ(readText(taskFolder() / "b.py"), "nested");
 
   writeText(root / "groups/g/a.py", "changed");
-  PrepareGroupTaskFolder("gt1", "g");
+  taskFolders.Prepare("gt1", "g");
   EXPECT_EQ(readText(taskFolder() / "a.py"), "top");
 }
 
@@ -88,7 +88,7 @@ TEST_F(TaskFolderTest, PublishMovesFilesOutAndListsThem) {
   writeText(taskFolder() / "report.pdf", "pdf bytes");
   writeText(taskFolder() / "out/plain", "nested bytes");
 
-  boost::json::value files = boost::json::parse(PublishCreatedFiles("gt1"));
+  boost::json::value files = boost::json::parse(taskFolders.PublishCreatedFiles("gt1"));
   ASSERT_EQ(files.as_array().size(), 2u);
   const std::regex uuid("[0-9a-f]{8}-[0-9a-f]{4}-4[0-9a-f]{3}-[89ab][0-9a-f]{3}-[0-9a-f]{12}");
   struct Expected {
@@ -109,14 +109,14 @@ TEST_F(TaskFolderTest, PublishMovesFilesOutAndListsThem) {
   EXPECT_TRUE(fs::exists(taskFolder() / "run.py"));
 
   // Everything was moved out: the next step publishes nothing.
-  EXPECT_EQ(PublishCreatedFiles("gt1"), "");
+  EXPECT_EQ(taskFolders.PublishCreatedFiles("gt1"), "");
 }
 
 TEST_F(TaskFolderTest, RemoveTakesTheWholeFolderAndToleratesAMissingOne) {
   writeText(taskFolder() / "oldFiles/x", "");
-  RemoveGroupTaskFolder("gt1");
+  taskFolders.Remove("gt1");
   EXPECT_FALSE(fs::exists(taskFolder()));
-  RemoveGroupTaskFolder("gt1");
+  taskFolders.Remove("gt1");
 }
 
 }  // namespace

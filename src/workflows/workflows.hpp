@@ -1,0 +1,69 @@
+#pragma once
+
+#include "accounts/systempermissions.hpp"
+#include "base/clock.hpp"
+#include "logs/activitylog.hpp"
+#include "realtime/delivery.hpp"
+#include "settings/settings.hpp"
+#include "store/database.hpp"
+#include "store/grouptasksrepository.hpp"
+#include "workflows/categorygroup.hpp"
+#include "workflows/changedetection.hpp"
+#include "workflows/definitions.hpp"
+#include "workflows/grouptaskrecords.hpp"
+#include "workflows/grouptaskstepsinput.hpp"
+#include "workflows/lockedgrouptasksteps.hpp"
+#include "workflows/pythonpackages.hpp"
+#include "workflows/reload.hpp"
+#include "workflows/runner.hpp"
+#include "workflows/stepsnapshot.hpp"
+#include "workflows/taskfolder.hpp"
+#include "workflows/useractions.hpp"
+
+namespace workflows {
+
+// The objects of the group-task area, each handed what it uses, with the shared parts they were
+// built from. The step-lock ticker is not among them: it needs the HTTP server.
+struct Workflows {
+  Workflows(store::Database& db, const settings::FolderPaths& folders, const realtime::Delivery& delivery,
+            const accounts::PermissionCatalogue& catalogue, const logs::ActivityLog& activityLog,
+            const base::Clock& clock)
+      : delivery(delivery),
+        activityLog(activityLog),
+        clock(clock),
+        groupTasks(db),
+        groupsFolder(folders),
+        taskFolders(folders),
+        records(groupTasks, delivery, activityLog, taskFolders, clock),
+        runner(categoryGroups, records, taskFolders, activityLog, clock),
+        userActions(groupTasks, categoryGroups, records, runner, activityLog),
+        reload(groupsFolder, categoryGroups, delivery, catalogue, activityLog),
+        changeDetection(groupsFolder, categoryGroups, delivery, catalogue, activityLog),
+        pythonPackages(folders, delivery, activityLog),
+        stepSnapshot(groupTasks, stepLocks, stepInputs) {}
+
+  const realtime::Delivery& delivery;
+  const logs::ActivityLog& activityLog;
+  const base::Clock& clock;
+
+  store::GroupTasksRepository groupTasks;
+  CategoryGroups categoryGroups;
+  StepInputs stepInputs;
+  StepLocks stepLocks;
+  GroupsFolder groupsFolder;
+  TaskFolders taskFolders;
+  GroupTaskRecords records;
+  Runner runner;
+  UserActions userActions;
+  Reload reload;
+  ChangeDetection changeDetection;
+  PythonPackages pythonPackages;
+  StepSnapshot stepSnapshot;
+};
+
+// Transitional: the process's group-task objects (over store::DB, the loaded settings and the
+// process's shared parts), for the hub, the routes and start-up until the application object
+// hands them out. Built on the first call, which must come after the settings are loaded.
+Workflows& ProcessWorkflows();
+
+}  // namespace workflows

@@ -1,0 +1,121 @@
+#include "workflows/runner.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "base/globals.hpp"
+#include "support/fakeclock.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Keeps every write instead of reaching MariaDB; "step <status>" and "task <status>" in order.
+class RecordingRepository : public store::GroupTasksRepository {
+ public:
+  RecordingRepository() : store::GroupTasksRepository(unopened_) {}
+
+  store::Outcome<> InsertGroupTask(const records::GroupTasks&) override { return note("insert task"); }
+  store::Outcome<> UpdateGroupTask(const std::string&, const records::GroupTasks& update) override {
+    return note("task " + std::to_string(update.Status));
+  }
+  store::Outcome<std::optional<records::GroupTasks>> FindGroupTask(const std::string&) override {
+    return std::optional<records::GroupTasks>{};
+  }
+  store::Outcome<> InsertStep(const records::GroupTaskSteps&) override { return note("insert step"); }
+  store::Outcome<> UpdateStep(const records::GroupTaskSteps& step) override {
+    return note("step " + std::to_string(step.Status));
+  }
+
+  std::vector<std::string> writes() {
+    std::lock_guard lock(mutex_);
+    return writes_;
+  }
+
+ private:
+  store::Outcome<> note(std::string write) {
+    std::lock_guard lock(mutex_);
+    writes_.push_back(std::move(write));
+    return store::Done{};
+  }
+
+  store::Database unopened_;
+  std::mutex mutex_;
+  std::vector<std::string> writes_;
+};
+
+// A runner over an empty definitions cache: every run ends at once as a missing definition.
+class RunnerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(root / "grouptasks");
+    folders.GroupTasksRunningTasks = (root / "running").string() + "/";
+  }
+  void TearDown() override { fs::remove_all(root); }
+
+  workflows::RunGroupTaskArgs unknownStep() const {
+    return {.CreatorUserId = "u",
+            .StartType = workflows::RunGroupTaskStartTypeNormal,
+            .GroupTaskId = "gt",
+            .Category = "c",
+            .GroupId = "missing",
+            .Step = 1,
+            .TaskStepId = "",
+            .GlobalInputs = "",
+            .TaskInputs = ""};
+  }
+
+  fs::path root = fs::temp_directory_path() / ("runner_test_" + std::to_string(::getpid()));
+  settings::FolderPaths folders;
+  RecordingRepository repository;
+  realtime::Registry registry;
+  store::Database unopened;
+  store::UsersRepository users{unopened};
+  store::RolesRepository roles{unopened};
+  realtime::Delivery delivery{registry, users, roles};
+  logs::Catalogues catalogues;
+  FakeClock clock;
+  logs::ActivityLog activityLog{
+      {(root / "system").string() + "/", (root / "grouptasks").string() + "/"}, catalogues, clock};
+  workflows::CategoryGroups categoryGroups;
+  workflows::TaskFolders taskFolders{folders};
+  workflows::GroupTaskRecords records{repository, delivery, activityLog, taskFolders, clock};
+  workflows::Runner runner{categoryGroups, records, taskFolders, activityLog, clock};
+};
+
+TEST_F(RunnerTest, RefusesRunsBeforeStartAndAfterStop) {
+  runner.StartRun(unknownStep());
+  runner.Start();
+  runner.Stop();
+  runner.StartRun(unknownStep());
+  runner.StartGroupTask("u", {});
+  EXPECT_TRUE(repository.writes().empty());
+}
+
+TEST_F(RunnerTest, StopWaitsForTheRunsUnderWay) {
+  runner.Start();
+  for (int i = 0; i < 3; ++i) runner.StartRun(unknownStep());
+  runner.Stop();
+  const std::string running = std::to_string(base::GroupTasksStatusRunning);
+  const std::string failed = std::to_string(base::GroupTasksStatusFailed);
+  const std::vector<std::string> oneRun = {"insert step", "task " + running, "step " + failed, "task " + failed};
+  std::vector<std::string> writes = repository.writes();
+  ASSERT_EQ(writes.size(), 3 * oneRun.size());
+  // Every run had ended when Stop returned; their writes interleave.
+  EXPECT_EQ(std::count(writes.begin(), writes.end(), "step " + failed), 3);
+  EXPECT_EQ(std::count(writes.begin(), writes.end(), "task " + failed), 3);
+}
+
+TEST_F(RunnerTest, ARunOnTheCallingThreadAppliesTheDecisionInOrder) {
+  runner.Run(unknownStep());
+  const std::string running = std::to_string(base::GroupTasksStatusRunning);
+  const std::string failed = std::to_string(base::GroupTasksStatusFailed);
+  EXPECT_EQ(repository.writes(),
+            (std::vector<std::string>{"insert step", "task " + running, "step " + failed, "task " + failed}));
+}
+
+}  // namespace
