@@ -22,11 +22,4 @@ std::vector<std::string> Permissions::GetPermissionsByRoleId(const std::string& 
   return std::move(*permissions);
 }
 
-const Permissions& ProcessPermissions() {
-  static store::UsersRepository users(store::DB);
-  static store::RolesRepository roles(store::DB);
-  static const Permissions permissions(users, roles);
-  return permissions;
-}
-
 }  // namespace accounts

@@ -27,16 +27,4 @@ class Permissions {
   store::RolesRepository& roles_;
 };
 
-// Transitional: the process's permission checks for code that is not yet handed them.
-const Permissions& ProcessPermissions();
-inline bool HasPermission(const std::string& userId, std::string_view permission) {
-  return ProcessPermissions().HasPermission(userId, permission);
-}
-inline bool HasXYPermission(const std::string& userId, std::string_view permissionTemplate, std::string_view category) {
-  return ProcessPermissions().HasXYPermission(userId, permissionTemplate, category);
-}
-inline std::vector<std::string> GetPermissionsByRoleId(const std::string& roleId) {
-  return ProcessPermissions().GetPermissionsByRoleId(roleId);
-}
-
 }  // namespace accounts

@@ -147,12 +147,4 @@ std::vector<std::string> getSystemPermissions(const std::vector<std::string>& ca
   return catalogue;
 }
 
-const PermissionCatalogue& ProcessPermissionCatalogue() {
-  static store::RolesRepository roles(store::DB);
-  static store::UsersRepository users(store::DB);
-  static const base::SystemClock clock;
-  static PermissionCatalogue catalogue(roles, users, clock);
-  return catalogue;
-}
-
 }  // namespace accounts

@@ -48,18 +48,4 @@ std::string ConvertXYPermission(std::string_view permissionTemplate, std::string
 // The fixed permissions followed by the four of each category, in the order given.
 std::vector<std::string> getSystemPermissions(const std::vector<std::string>& categories);
 
-// Transitional: the process's catalogue for code that is not yet handed it.
-const PermissionCatalogue& ProcessPermissionCatalogue();
-inline std::string GetMasterRoleId() { return ProcessPermissionCatalogue().GetMasterRoleId(); }
-inline int64_t GetRoleSortingOrder() { return ProcessPermissionCatalogue().GetRoleSortingOrder(); }
-inline void InsertRolePermissions(const std::string& roleId, const std::vector<std::string>& permissions) {
-  ProcessPermissionCatalogue().InsertRolePermissions(roleId, permissions);
-}
-inline std::vector<std::string> AddDynamicGroupTasksPermissionsByCategory(std::string_view category) {
-  return ProcessPermissionCatalogue().AddDynamicGroupTasksPermissionsByCategory(category);
-}
-inline std::vector<std::string> RemoveDynamicGroupTasksPermissionsByCategory(std::string_view category) {
-  return ProcessPermissionCatalogue().RemoveDynamicGroupTasksPermissionsByCategory(category);
-}
-
 }  // namespace accounts

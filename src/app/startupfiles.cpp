@@ -16,11 +16,6 @@ namespace app {
 
 namespace {
 
-void printLine(const char* line) {
-  std::puts(line);
-  std::fflush(stdout);
-}
-
 constexpr std::string_view kEnvTemplate =
     "DEBUG=false\n"
     "COLORIZED_OUTPUT=true\n"
@@ -59,12 +54,17 @@ files::Status copyDir(const std::string& source, const std::string& destination)
 
 }  // namespace
 
+void PrintLine(const char* line) {
+  std::puts(line);
+  std::fflush(stdout);
+}
+
 void CreateEnvConfigFileIfNotExists() {
   if (settings::IsDockerMode()) return;
   if (files::Exists(".env") != files::Existence::Missing) return;
   if (auto status = files::WriteFile(".env", kEnvTemplate, 0644); !status.ok())
     logs::Fatal("Failed to create .env file, err: " + status.error);
-  printLine("Config .env was created. Please configure and start the server again.");
+  PrintLine("Config .env was created. Please configure and start the server again.");
   std::exit(1);
 }
 
@@ -84,6 +84,19 @@ void CreateServerDirectoriesIfNotExists(const settings::FolderPaths& paths) {
       spdlog::info("Created server directory: {}", folder);
     else
       spdlog::error("Failed to create server directory: {}", status.error);
+  }
+}
+
+void CreateLogLanguageFilesIfNotExist(const settings::Settings& settings) {
+  for (const std::string& file : {settings.LogLanguageGroupTasks, settings.LogLanguageSystem}) {
+    if (files::Exists(file) != files::Existence::Missing) continue;
+    auto status = files::WriteFile(file, logs::DefaultLanguageLogMessagesFile(), 0666);
+    if (!status.opened)
+      spdlog::error("Failed to create log language file {}", status.error);
+    else if (!status.ok())
+      spdlog::error("Failed to write default language log messages into file {}", file);
+    else
+      spdlog::info("Create log language file {}", file);
   }
 }
 

@@ -5,6 +5,9 @@
 // The files and folders the server lays out in its working folder at every start.
 namespace app {
 
+// A line on standard output at once, for the start-up steps before the console log exists.
+void PrintLine(const char* line);
+
 // Outside docker mode, on a first start: writes the settings template to .env and ends the
 // process with status 1, so that the operator fills it in.
 void CreateEnvConfigFileIfNotExists();

@@ -28,8 +28,6 @@ std::optional<std::string> GenerateSession() {
   return token;
 }
 
-Time GetSessionExpiresAtTime() { return Now() + std::chrono::seconds{SessionExpiresAtTime}; }
-
 bool IsPasswordLengthValid(std::string_view password) {
   if (password.size() < MinPassword || password.size() > MaxPassword) {
     spdlog::error("Password length not valid");

@@ -13,9 +13,6 @@ namespace base {
 // 24th place. Empty optional when the random source fails (logged).
 std::optional<std::string> GenerateSession();
 
-// Now plus the session lifetime.
-Time GetSessionExpiresAtTime();
-
 // True when the plain password is 6 to 64 bytes long; logs the refusal otherwise.
 bool IsPasswordLengthValid(std::string_view password);
 

@@ -5,7 +5,6 @@
 
 #include <boost/json.hpp>
 #include <memory>
-#include <mutex>
 
 #include "base/utils.hpp"
 
@@ -36,12 +35,6 @@ struct CurlListDeleter {
   void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
 
-// libcurl's global set-up must run once before any handle; handler threads race to it.
-void initCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct InventoryAnswer {
   long status = 0;
   std::string body;
@@ -49,7 +42,6 @@ struct InventoryAnswer {
 };
 
 InventoryAnswer fetch(const std::string& url, const std::string& token) {
-  initCurlOnce();
   InventoryAnswer answer;
   std::unique_ptr<CURL, CurlEasyDeleter> handle(curl_easy_init());
   if (!handle) {
@@ -116,6 +108,13 @@ PartAnswer ReadPartAnswer(std::string_view body) {
   if (name == nullptr || !name->is_string()) return {};
   return {std::string(name->as_string()), ""};
 }
+
+Inventory::Inventory(std::string inventoryUrl, std::string inventoryToken)
+    : url_(std::move(inventoryUrl)), token_(std::move(inventoryToken)) {
+  curl_global_init(CURL_GLOBAL_DEFAULT);
+}
+
+Inventory::~Inventory() { curl_global_cleanup(); }
 
 std::optional<std::string> Inventory::PartName(const std::string& partItemId) const {
   InventoryAnswer answer = fetch(InventoryPartUrl(url_, partItemId), token_);

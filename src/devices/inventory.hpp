@@ -27,8 +27,12 @@ PartAnswer ReadPartAnswer(std::string_view body);
 // The outside inventory service at inventoryUrl, asked with "Authorization: Token <inventoryToken>".
 class Inventory {
  public:
-  Inventory(std::string inventoryUrl, std::string inventoryToken)
-      : url_(std::move(inventoryUrl)), token_(std::move(inventoryToken)) {}
+  // libcurl's global set-up, which is not thread-safe: construct on the main thread, before the
+  // handler threads exist.
+  Inventory(std::string inventoryUrl, std::string inventoryToken);
+  ~Inventory();
+  Inventory(const Inventory&) = delete;
+  Inventory& operator=(const Inventory&) = delete;
 
   // GET of the part with a 10-second limit; blocks the calling thread. Logs what came back; gives
   // the part's name when the answer carried one. Failures are logged at error level and give nothing.

@@ -18,8 +18,4 @@ class CommandTable {
   std::vector<Command> commands_;
 };
 
-// Transitional: every area's commands, built here until the application object builds the table.
-const CommandTable& ProcessCommandTable();
-inline const Command* FindCommand(int64_t cmd) { return ProcessCommandTable().Find(cmd); }
-
 }  // namespace hub

@@ -3,15 +3,12 @@
 #include <spdlog/spdlog.h>
 
 #include "base/utils.hpp"
+#include "hub/bodyfields.hpp"
 #include "platform/files/files.hpp"
 
 namespace hub {
 
 namespace {
-
-std::string text(const boost::json::object& body, std::string_view key) {
-  return std::string(body.at(key).get_string());
-}
 
 // The JSON text of an "any" field as the server writes it; "null" when it is absent.
 std::string jsonText(const boost::json::object& body, std::string_view key) {
@@ -25,11 +22,11 @@ void startStepRun(workflows::Runner& runner, const logs::ActivityLog& activityLo
                   const boost::json::object& body, logs::GroupTasksEntry logEntry, std::string taskInputs) {
   workflows::RunGroupTaskArgs args{.CreatorUserId = sender.userId,
                                    .StartType = workflows::RunGroupTaskStartTypeTryAgain,
-                                   .GroupTaskId = text(body, "groupTaskId"),
-                                   .Category = text(body, "category"),
-                                   .GroupId = text(body, "groupId"),
+                                   .GroupTaskId = StringField(body, "groupTaskId"),
+                                   .Category = StringField(body, "category"),
+                                   .GroupId = StringField(body, "groupId"),
                                    .Step = ToUint8(body.at("step")),
-                                   .TaskStepId = text(body, "taskStepId"),
+                                   .TaskStepId = StringField(body, "taskStepId"),
                                    .GlobalInputs = "",
                                    .TaskInputs = std::move(taskInputs)};
   if (!files::IsSingleName(args.GroupTaskId) || !files::IsSingleName(args.GroupId)) {
@@ -46,13 +43,13 @@ void startStepRun(workflows::Runner& runner, const logs::ActivityLog& activityLo
 
 void HandleStartGroupTask(workflows::Runner& runner, const Sender& sender, const boost::json::object& body) {
   records::GroupTasks groupTask;
-  groupTask.Category = text(body, "category");
-  groupTask.GroupId = text(body, "id");
-  groupTask.GroupName = text(body, "groupName");
-  groupTask.Description = text(body, "description");
+  groupTask.Category = StringField(body, "category");
+  groupTask.GroupId = StringField(body, "id");
+  groupTask.GroupName = StringField(body, "groupName");
+  groupTask.Description = StringField(body, "description");
   groupTask.NumberOfSteps = ToUint8(body.at("numberOfSteps"));
   groupTask.GlobalInputs = jsonText(body, "globalInputs");
-  groupTask.RememberId = text(body, "rememberId");
+  groupTask.RememberId = StringField(body, "rememberId");
   if (!files::IsSingleName(groupTask.GroupId)) {
     spdlog::debug("Ignored a group task start with a group id that is not a single name");
     return;

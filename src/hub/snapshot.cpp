@@ -4,12 +4,9 @@
 
 #include <boost/json.hpp>
 
-#include "accounts/processaccounts.hpp"
 #include "base/globals.hpp"
 #include "realtime/registrysearch.hpp"
 #include "store/records.hpp"
-#include "workflows/categorygroup.hpp"
-#include "workflows/stepsnapshot.hpp"
 
 namespace hub {
 
@@ -23,18 +20,6 @@ std::optional<std::vector<Record>> listOrNone(store::Outcome<std::vector<Record>
 }
 
 }  // namespace
-
-std::optional<std::vector<records::GroupTasks>> GetAllGroupTasks() {
-  auto result = store::DB.Query("SELECT " + store::GroupTasksColumns + " FROM group_tasks");
-  if (!result.ok()) {
-    spdlog::error("Failed to get group tasks, err: {}", result.error);
-    return std::nullopt;
-  }
-  std::vector<records::GroupTasks> groupTasks;
-  groupTasks.reserve(result.rows.size());
-  for (const auto& row : result.rows) groupTasks.push_back(store::GroupTasksFromRow(row));
-  return groupTasks;
-}
 
 std::vector<AllUsers> Snapshot::allUsers() const {
   std::vector<AllUsers> allUsers;
@@ -100,15 +85,6 @@ boost::json::value Snapshot::Build(const std::string& userId) const {
   state.AllRoles = allRoles();
   state.RolesPermissions = rolesPermissions();
   return boost::json::value_from(state);
-}
-
-const Snapshot& ProcessSnapshot() {
-  const auto& account = accounts::ProcessAccounts();
-  static const Snapshot snapshot(
-      account.users, account.roles, account.scanners, account.apiKeys, realtime::ProcessRegistry(),
-      realtime::ProcessPresence(), accounts::ProcessPermissions(),
-      {workflows::GetCategoryGroupsSorted, GetAllGroupTasks, workflows::GetAllGroupTasksSteps});
-  return snapshot;
 }
 
 }  // namespace hub

@@ -67,10 +67,4 @@ class Snapshot {
   WorkflowReaders workflows_;
 };
 
-// Transitional: every group task row, until the group tasks repository exists.
-std::optional<std::vector<records::GroupTasks>> GetAllGroupTasks();
-
-// Transitional: the snapshot over the process's parts, for the hub loop until it is handed one.
-const Snapshot& ProcessSnapshot();
-
 }  // namespace hub

@@ -3,35 +3,28 @@
 #include <spdlog/spdlog.h>
 
 #include "base/globals.hpp"
+#include "hub/bodyfields.hpp"
 
 namespace hub {
 
-namespace {
-
-std::string text(const boost::json::object& body, std::string_view key) {
-  return std::string(body.at(key).get_string());
-}
-
-}  // namespace
-
 void TaskLocking::operator()(const Sender& sender, const boost::json::object& body) const {
-  std::string lockedByUserId = text(body, "lockedByUserId");
+  std::string lockedByUserId = StringField(body, "lockedByUserId");
   if (lockedByUserId != sender.userId) {
     spdlog::debug("Ignored a step lock on behalf of another user");
     return;
   }
-  std::string groupTaskId = text(body, "groupTaskId");
+  std::string groupTaskId = StringField(body, "groupTaskId");
   uint8_t step = ToUint8(body.at("step"));
   stepLocks_.Add({.LockedByUserId = lockedByUserId,
                   .GroupTaskId = groupTaskId,
                   .Step = step,
                   .LockedAt = clock_.Now(),
-                  .RememberId = text(body, "rememberId")});
+                  .RememberId = StringField(body, "rememberId")});
   delivery_.BroadcastMessage({.Cmd = base::SentCmd::TaskLocked, .Body = WithSortedKeys(body)});
   const boost::json::value* value = body.if_contains("value");
   stepInputs_.Add({.GroupTaskId = groupTaskId,
                    .Step = step,
-                   .ParameterName = text(body, "parameterName"),
+                   .ParameterName = StringField(body, "parameterName"),
                    .Value = value ? *value : boost::json::value()});
 }
 

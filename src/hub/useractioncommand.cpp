@@ -2,17 +2,10 @@
 
 #include <spdlog/spdlog.h>
 
+#include "hub/bodyfields.hpp"
 #include "platform/files/files.hpp"
 
 namespace hub {
-
-namespace {
-
-std::string text(const boost::json::object& body, std::string_view key) {
-  return std::string(body.at(key).get_string());
-}
-
-}  // namespace
 
 std::optional<uint8_t> UserActionOf(const boost::json::value& number) {
   std::optional<uint8_t> action;
@@ -36,11 +29,11 @@ void HandleUserActionTaskStepCommand(const workflows::UserActions& userActions, 
     return;
   }
   workflows::UserActionTaskStep request{.Action = *action,
-                                        .GroupTaskId = text(body, "groupTaskId"),
-                                        .Category = text(body, "category"),
-                                        .GroupId = text(body, "groupId"),
+                                        .GroupTaskId = StringField(body, "groupTaskId"),
+                                        .Category = StringField(body, "category"),
+                                        .GroupId = StringField(body, "groupId"),
                                         .Step = ToUint8(body.at("step")),
-                                        .TaskStepId = text(body, "taskStepId")};
+                                        .TaskStepId = StringField(body, "taskStepId")};
   if (!files::IsSingleName(request.GroupTaskId) || !files::IsSingleName(request.GroupId)) {
     spdlog::debug("Ignored a step action whose group task or group id is no single folder name");
     return;

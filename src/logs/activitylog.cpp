@@ -14,7 +14,6 @@
 #include "logs/logdates.hpp"
 #include "logs/logline.hpp"
 #include "platform/files/files.hpp"
-#include "settings/settings.hpp"
 
 namespace logs {
 
@@ -136,29 +135,5 @@ std::vector<std::string> ActivityLog::Dates(Log log) const {
   for (auto date : dates) texts.push_back(formatLogDate(date));
   return texts;
 }
-
-ActivityLog ProcessActivityLog() {
-  static const base::SystemClock clock;
-  const auto& paths = settings::Cfg.FolderPaths;
-  return ActivityLog({paths.LogsSystem, paths.LogsGroupTasks}, ProcessCatalogues(), clock);
-}
-
-Log logOf(bool system) { return system ? Log::System : Log::GroupTasks; }
-
-void AddSystemLog(records::LogMessage entry) { ProcessActivityLog().Append(Log::System, std::move(entry)); }
-void AddGroupTasksLog(records::LogMessage entry) { ProcessActivityLog().Append(Log::GroupTasks, std::move(entry)); }
-void AddSystemLog(uint16_t id) { ProcessActivityLog().Add(SystemEntry(id)); }
-void AddGroupTasksLog(uint16_t id) { ProcessActivityLog().Add(GroupTasksEntry(id)); }
-void AddSystemLog(uint16_t id, std::vector<records::LogData> messages) {
-  ProcessActivityLog().Add(SystemEntry(id), std::move(messages));
-}
-void AddGroupTasksLog(uint16_t id, std::vector<records::LogData> messages) {
-  ProcessActivityLog().Add(GroupTasksEntry(id), std::move(messages));
-}
-std::optional<std::vector<records::LogMessageResponse>> ReadLogs(const std::string& date, bool system,
-                                                                 std::string_view lang) {
-  return ProcessActivityLog().Read(logOf(system), date, lang);
-}
-std::vector<std::string> GetAllLogMessagesDates(bool system) { return ProcessActivityLog().Dates(logOf(system)); }
 
 }  // namespace logs

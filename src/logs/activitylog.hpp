@@ -54,17 +54,4 @@ class ActivityLog {
   const base::Clock& clock_;
 };
 
-// Transitional: the process's activity log (folders from the loaded settings, the process's
-// catalogues) for code that is not yet handed one.
-ActivityLog ProcessActivityLog();
-void AddSystemLog(records::LogMessage entry);
-void AddGroupTasksLog(records::LogMessage entry);
-void AddSystemLog(uint16_t id);
-void AddGroupTasksLog(uint16_t id);
-void AddSystemLog(uint16_t id, std::vector<records::LogData> messages);
-void AddGroupTasksLog(uint16_t id, std::vector<records::LogData> messages);
-std::optional<std::vector<records::LogMessageResponse>> ReadLogs(const std::string& date, bool system,
-                                                                 std::string_view lang);
-std::vector<std::string> GetAllLogMessagesDates(bool system);
-
 }  // namespace logs

@@ -3,11 +3,9 @@
 #include <boost/json/parse.hpp>
 
 #include "base/utils.hpp"
-#include "logs/activitylog.hpp"
 #include "logs/console.hpp"
 #include "logs/jsonfields.hpp"
 #include "platform/files/files.hpp"
-#include "settings/settings.hpp"
 
 namespace logs {
 
@@ -59,29 +57,6 @@ LanguageLogCatalogue LoadCatalogue(const std::string& path) {
   CatalogueParse parsed = parseLanguageLogMessages(text);
   if (parsed.error) Fatal("Failed to unmarshal: " + *parsed.error);
   return std::move(parsed.catalogue);
-}
-
-Catalogues& ProcessCatalogues() {
-  static Catalogues catalogues;
-  return catalogues;
-}
-
-void readLanguageLogMessages(bool system) {
-  if (system)
-    ProcessCatalogues().system = LoadCatalogue(settings::Cfg.LogLanguageSystem);
-  else
-    ProcessCatalogues().groupTasks = LoadCatalogue(settings::Cfg.LogLanguageGroupTasks);
-}
-
-void InitLanguageLogMessages() {
-  readLanguageLogMessages(true);
-  readLanguageLogMessages(false);
-  AddSystemLog(8);
-  AddGroupTasksLog(6);
-}
-
-const LanguageLogCatalogue& languageLogMessages(bool system) {
-  return system ? ProcessCatalogues().system : ProcessCatalogues().groupTasks;
 }
 
 records::LogMessageResponse getLogMessage(const LanguageLogCatalogue& catalogue, const records::LogMessage& entry,

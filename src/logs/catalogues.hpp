@@ -33,17 +33,6 @@ struct Catalogues {
 // "Failed to unmarshal: ..." when it is unusable.
 LanguageLogCatalogue LoadCatalogue(const std::string& path);
 
-// Transitional: the catalogues of the process, until every reader is handed them.
-Catalogues& ProcessCatalogues();
-
-// Loads the system catalogue, then the group-tasks catalogue, then writes the start marks of
-// both logs (system entry 8, group-tasks entry 6). Ends the process when a catalogue is unusable.
-void InitLanguageLogMessages();
-
-// Replaces the system (true) or group-tasks (false) catalogue with the file its setting names;
-// ends the process with "Could not read language log messages: ..." or "Failed to unmarshal: ...".
-void readLanguageLogMessages(bool system);
-
 // A catalogue file's text as a list of entries; null gives an empty list. On failure the
 // result is empty and error holds the reason.
 struct CatalogueParse {
@@ -51,9 +40,6 @@ struct CatalogueParse {
   std::optional<std::string> error;
 };
 CatalogueParse parseLanguageLogMessages(std::string_view text);
-
-// The loaded catalogue of the system (true) or group-tasks (false) log.
-const LanguageLogCatalogue& languageLogMessages(bool system);
 
 // The entry as readers get it, with the text of the first catalogue entry carrying its id.
 records::LogMessageResponse getLogMessage(const LanguageLogCatalogue& catalogue, const records::LogMessage& entry,

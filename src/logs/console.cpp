@@ -8,7 +8,6 @@
 #include <string_view>
 
 #include "logs/consoleformat.hpp"
-#include "settings/settings.hpp"
 
 namespace logs {
 
@@ -16,9 +15,9 @@ namespace {
 constexpr std::string_view kConsoleLoggerName = "console";
 }
 
-void InitLogger() {
+void InitLogger(bool debug, bool colorized) {
   spdlog::sink_ptr sink;
-  if (settings::Cfg.ColorizedOutput) {
+  if (colorized) {
     // The operator asked for colours, so they are written even when standard error is not a terminal.
     auto colored = std::make_shared<spdlog::sinks::ansicolor_stderr_sink_mt>(spdlog::color_mode::always);
     colored->set_formatter(std::make_unique<ColoredLineFormatter>());
@@ -28,7 +27,7 @@ void InitLogger() {
     sink->set_formatter(std::make_unique<JsonLineFormatter>());
   }
   auto console = std::make_shared<spdlog::logger>(std::string(kConsoleLoggerName), sink);
-  console->set_level(settings::Cfg.Debug ? spdlog::level::debug : spdlog::level::info);
+  console->set_level(debug ? spdlog::level::debug : spdlog::level::info);
   spdlog::set_default_logger(console);
 }
 

@@ -8,9 +8,9 @@
 
 namespace logs {
 
-// Level debug when Cfg.Debug, else info; the coloured "15:04:05 INF message" form on
-// standard error when Cfg.ColorizedOutput, else one JSON object per line.
-void InitLogger();
+// Level debug or info; the coloured "15:04:05 INF message" form on standard error when
+// colorized, else one JSON object per line.
+void InitLogger(bool debug, bool colorized);
 
 // Ends start-up: the message on the console log at error level, then exit status 1.
 [[noreturn]] void Fatal(const std::string& message);

@@ -94,11 +94,4 @@ void Delivery::CloseAndDeleteAllUserConnections(const std::string& userId) const
   users_.DeleteSessionsOfUser(userId).LogFailure("Failed to delete user sessions");
 }
 
-const Delivery& ProcessDelivery() {
-  static store::UsersRepository users(store::DB);
-  static store::RolesRepository roles(store::DB);
-  static const Delivery delivery(ProcessRegistry(), users, roles);
-  return delivery;
-}
-
 }  // namespace realtime

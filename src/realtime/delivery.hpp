@@ -45,38 +45,4 @@ class Delivery {
   store::RolesRepository& roles_;
 };
 
-// Transitional: the process's delivery for code that is not yet handed one.
-const Delivery& ProcessDelivery();
-inline void BroadcastMessage(const SendSocketMessage& message) { ProcessDelivery().BroadcastMessage(message); }
-inline void BroadcastMessageExceptUserSessionId(const std::string& ignoreUserSessionId,
-                                                const SendSocketMessage& message) {
-  ProcessDelivery().BroadcastMessageExceptUserSessionId(ignoreUserSessionId, message);
-}
-inline void BroadcastMessageExceptUserId(const std::string& ignoreUserId, const SendSocketMessage& message) {
-  ProcessDelivery().BroadcastMessageExceptUserId(ignoreUserId, message);
-}
-inline void SendMessageToUser(const std::string& userId, const std::string& ignoreUserSessionId,
-                              const SendSocketMessage& message) {
-  ProcessDelivery().SendMessageToUser(userId, ignoreUserSessionId, message);
-}
-inline void SendMessageOnlyToSessionId(const std::string& sessionId, const SendSocketMessage& message) {
-  ProcessDelivery().SendMessageOnlyToSessionId(sessionId, message);
-}
-inline void SendMessageToUsersByRoleId(const std::string& roleId, const SendSocketMessage& message) {
-  ProcessDelivery().SendMessageToUsersByRoleId(roleId, message);
-}
-inline void BroadcastMessageToUsersWithPermission(const std::string& neededPermission,
-                                                  const SendSocketMessage& message) {
-  ProcessDelivery().BroadcastMessageToUsersWithPermission(neededPermission, message);
-}
-inline void SendErrorMessageNoPermissions(const std::string& sessionId) {
-  ProcessDelivery().SendErrorMessageNoPermissions(sessionId);
-}
-inline void CloseAllUserSessionConnections(const std::string& sessionId) {
-  ProcessDelivery().CloseAllUserSessionConnections(sessionId);
-}
-inline void CloseAndDeleteAllUserConnections(const std::string& userId) {
-  ProcessDelivery().CloseAndDeleteAllUserConnections(userId);
-}
-
 }  // namespace realtime

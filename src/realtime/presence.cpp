@@ -47,10 +47,4 @@ void Presence::UpdateUserSessionsForUser(const std::string& userId, const std::s
                               {base::SentCmd::UpdateUserSessions, elementList(GetUserSessions(userId))});
 }
 
-const Presence& ProcessPresence() {
-  static store::UsersRepository users(store::DB);
-  static const Presence presence(ProcessRegistry(), ProcessDelivery(), users);
-  return presence;
-}
-
 }  // namespace realtime

@@ -29,14 +29,4 @@ class Presence {
   store::UsersRepository& users_;
 };
 
-// Transitional: the process's presence for code that is not yet handed one.
-const Presence& ProcessPresence();
-inline void UpdateConnectedUsers(const std::string& userId) { ProcessPresence().UpdateConnectedUsers(userId); }
-inline std::vector<UserSessionSocket> GetUserSessions(const std::string& userId) {
-  return ProcessPresence().GetUserSessions(userId);
-}
-inline void UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId) {
-  ProcessPresence().UpdateUserSessionsForUser(userId, ignoreUserSessionId);
-}
-
 }  // namespace realtime

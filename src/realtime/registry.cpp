@@ -30,9 +30,4 @@ std::vector<SocketClientRef> Registry::Clients() const {
   return clients_;
 }
 
-Registry& ProcessRegistry() {
-  static Registry registry;
-  return registry;
-}
-
 }  // namespace realtime

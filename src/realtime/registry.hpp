@@ -28,12 +28,4 @@ class Registry {
   std::unordered_set<const SocketConnection*> connections_;  // answers Contains without a copy
 };
 
-// Transitional: the one registry of the process, until every part is handed its own.
-Registry& ProcessRegistry();
-inline void AddSocketClient(const std::string& /*sessionId*/, SocketClientRef client) {
-  ProcessRegistry().Add(std::move(client));
-}
-inline void DeleteClientByConn(const SocketConnection* conn) { ProcessRegistry().Remove(conn); }
-inline std::vector<SocketClientRef> GetSocketClients() { return ProcessRegistry().Clients(); }
-
 }  // namespace realtime

@@ -52,7 +52,6 @@ std::optional<http::Response> Authentication::ApiKey(http::Request& request) con
   const base::Time now = clock_.Now();
   apiKeys_.CountUse(keyId, now).Tolerate();
   request.context = CallingUser{.userId = ownerId, .sessionId = {}};
-  request.locals[LocalUserId] = ownerId;  // Transitional: read by the group task handler
   delivery_.SendMessageToUser(
       ownerId, "",
       {base::SentCmd::NewApiKeyUsageCount,

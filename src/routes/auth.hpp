@@ -15,10 +15,6 @@
 // refuses with 401 "Unauthorized" or stores who is calling (routes/caller.hpp) in the request.
 namespace routes {
 
-// Transitional: the request-local name under which the API-key step also hands the owner's id to
-// the group task handler, until that handler reads the CallingUser.
-inline const std::string LocalUserId = "userId";
-
 class Authentication {
  public:
   Authentication(store::UsersRepository& users, store::ScannersRepository& scanners, store::ApiKeysRepository& apiKeys,

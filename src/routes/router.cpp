@@ -5,10 +5,9 @@
 #include "routes/auth.hpp"
 #include "routes/equipment/equipment.hpp"
 #include "routes/grouptask/grouptask.hpp"
-#include "routes/logreader/logger.hpp"
-#include "routes/scanner/mrscanner.hpp"
+#include "routes/logreader/logreader.hpp"
+#include "routes/scanner/scanner.hpp"
 #include "routes/user/user.hpp"
-#include "workflows/workflows.hpp"
 
 namespace routes {
 
@@ -43,10 +42,8 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   router.Add("POST", "/v1/scanner/scan", {scannerSession}, bound(scanner, &scanner::ScannerRoutes::ScanResult));
   router.Add("DELETE", "/v1/scanner/", {scannerSession}, bound(scanner, &scanner::ScannerRoutes::DeleteScanner));
   router.Add("GET", "/v1/log/", {userSession}, bound(logReader, &logreader::LogReader::GetSystemLog));
-  router.Add(
-      "POST", "/v1/grouptasks/start", {apiKey},
-      grouptask::StartGroupTaskHandler(accounts::ProcessPermissions(), workflows::ProcessWorkflows().categoryGroups,
-                                       workflows::ProcessWorkflows().runner));
+  router.Add("POST", "/v1/grouptasks/start", {apiKey},
+             grouptask::StartGroupTaskHandler(use.permissions, use.categoryGroups, use.runner));
   router.Add("POST", "/v1/equipment/scanned", {}, bound(equipment, &equipment::EquipmentRoutes::EquipmentScanned));
 }
 

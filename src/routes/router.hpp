@@ -13,6 +13,8 @@
 #include "store/equipmentrepository.hpp"
 #include "store/scannersrepository.hpp"
 #include "store/usersrepository.hpp"
+#include "workflows/categorygroup.hpp"
+#include "workflows/runner.hpp"
 
 namespace routes {
 
@@ -26,6 +28,8 @@ struct RouteDependencies {
   const realtime::Presence& presence;
   const accounts::Permissions& permissions;
   const devices::Inventory& inventory;
+  const workflows::CategoryGroups& categoryGroups;
+  workflows::Runner& runner;
   const logs::ActivityLog& log;
   const base::Clock& clock;
   std::string avatarFolder;  // the public folder's "avatars/", with its trailing "/"

@@ -7,8 +7,6 @@
 
 namespace settings {
 
-Settings Cfg;
-
 namespace {
 
 std::string env(const char* key) {

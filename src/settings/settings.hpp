@@ -35,10 +35,6 @@ struct Settings {
   std::string MasterAccountInitialPassword;
 };
 
-// Transitional: the loaded settings for code that is not yet handed them. Written once by Load on
-// the main thread before any other thread exists; read-only after.
-extern Settings Cfg;
-
 // True when the variable DOCKER is set to a non-empty value.
 bool IsDockerMode();
 

@@ -15,8 +15,6 @@
 
 namespace store {
 
-Database DB;
-
 namespace {
 
 constexpr size_t kMaxConnections = 16;
@@ -290,12 +288,15 @@ uint64_t Row::Uint(size_t i) const { return parseNumber<uint64_t>(Text(i)); }
 bool Row::Bool(size_t i) const { return Int(i) != 0; }
 base::Time Row::Time(size_t i) const { return base::ParseDatabaseTime(Text(i)); }
 
+Database::Database() = default;
+Database::~Database() = default;
+
 std::string Database::Open(const std::string& host, unsigned port, const std::string& user, const std::string& password,
                            const std::string& databaseName) {
   // Called on the main thread before any other: the library's global set-up is not thread-safe.
   static const bool libraryReady = mysql_library_init(0, nullptr, nullptr) == 0;
   if (!libraryReady) return "Failed to initialise the database client library";
-  if (!impl_) impl_ = new Impl;
+  if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->settings = Settings{host, port, user, password, databaseName};
   auto first = impl_->checkOut();
   if (auto* error = std::get_if<std::string>(&first)) return *error;

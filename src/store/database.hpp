@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "base/time.hpp"
+#include "settings/settings.hpp"
 
 namespace store {
 
@@ -41,6 +43,12 @@ struct Result {
 // bound (never spliced into the text). Safe for any number of threads at once.
 class Database {
  public:
+  Database();
+  // Closes the pooled connections; no call may still be running.
+  ~Database();
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+
   // Opens the first connection (so a wrong host, login or database fails here) and keeps the
   // settings for more. Empty text on success, else the client's error text.
   std::string Open(const std::string& host, unsigned port, const std::string& user, const std::string& password,
@@ -54,13 +62,11 @@ class Database {
 
  private:
   struct Impl;
-  Impl* impl_ = nullptr;  // lives for the whole process, like the handle itself
+  std::unique_ptr<Impl> impl_;  // made by Open
 };
 
-extern Database DB;
-
-// Connects with the settings of Cfg.MariaDB and brings the ten tables up to date; ends the
-// process with the client's error text when the server cannot be reached.
-void InitDatabase();
+// Opens the database with these settings and brings the ten tables up to date; ends the process
+// with the client's error text when the server cannot be reached.
+void InitDatabase(Database& db, const settings::MariaDB& settings);
 
 }  // namespace store

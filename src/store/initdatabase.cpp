@@ -7,8 +7,7 @@
 
 namespace store {
 
-void InitDatabase() {
-  const settings::MariaDB& settings = settings::Cfg.MariaDB;
+void InitDatabase(Database& db, const settings::MariaDB& settings) {
   unsigned port = 0;
   const char* end = settings.Port.data() + settings.Port.size();
   auto [parsed, ec] = std::from_chars(settings.Port.data(), end, port);
@@ -16,9 +15,9 @@ void InitDatabase() {
   if (ec != std::errc() || parsed != end || port == 0 || port > 65535)
     logs::Fatal("Invalid MariaDB port \"" + settings.Port + "\"");
 
-  std::string error = DB.Open(settings.Hostname, port, settings.Username, settings.Password, settings.DatabaseName);
+  std::string error = db.Open(settings.Hostname, port, settings.Username, settings.Password, settings.DatabaseName);
   if (!error.empty()) logs::Fatal(error);
-  UpdateSchema();
+  UpdateSchema(db);
 }
 
 }  // namespace store

@@ -49,13 +49,13 @@ std::string createStatement(const Table& table) {
 }
 
 // The table's columns as the server has them, or the error text.
-std::variant<std::vector<ExistingColumn>, std::string> readColumns(std::string_view table) {
-  Result columns = DB.Query(
+std::variant<std::vector<ExistingColumn>, std::string> readColumns(Database& db, std::string_view table) {
+  Result columns = db.Query(
       "SELECT COLUMN_NAME, COLUMN_TYPE FROM information_schema.COLUMNS "
       "WHERE TABLE_SCHEMA = DATABASE() AND TABLE_NAME = ? ORDER BY ORDINAL_POSITION",
       {table});
   if (!columns.ok()) return columns.error;
-  Result checks = DB.Query(
+  Result checks = db.Query(
       "SELECT CHECK_CLAUSE FROM information_schema.CHECK_CONSTRAINTS "
       "WHERE CONSTRAINT_SCHEMA = DATABASE() AND TABLE_NAME = ?",
       {table});
@@ -108,14 +108,14 @@ std::optional<std::string> TableUpdateStatement(const Table& table, const std::v
   return "ALTER TABLE " + quoted(table.name) + " " + changes;
 }
 
-void UpdateSchema() {
+void UpdateSchema(Database& db) {
   for (const Table* table : AllTables) {
-    auto columns = readColumns(table->name);
+    auto columns = readColumns(db, table->name);
     std::string error;
     if (auto* readError = std::get_if<std::string>(&columns)) {
       error = *readError;
     } else if (auto statement = TableUpdateStatement(*table, std::get<0>(columns))) {
-      error = DB.Exec(*statement).error;
+      error = db.Exec(*statement).error;
     }
     if (!error.empty()) spdlog::error("Failed to update database table {}: {}", table->name, error);
   }

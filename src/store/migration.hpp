@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "store/database.hpp"
 #include "store/tables.hpp"
 
 namespace store {
@@ -27,6 +28,6 @@ struct ExistingColumn {
 std::optional<std::string> TableUpdateStatement(const Table& table, const std::vector<ExistingColumn>& existing);
 
 // Brings the tables up to date in order; a table that cannot be updated is logged and left.
-void UpdateSchema();
+void UpdateSchema(Database& db);
 
 }  // namespace store

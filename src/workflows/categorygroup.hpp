@@ -31,8 +31,4 @@ class CategoryGroups {
   std::vector<records::CategoryGroup> categoryGroups_;
 };
 
-// Transitional: the process's cache, for the readers outside this area that are not yet handed it.
-std::vector<records::CategoryGroup> GetCategoryGroupsSorted();
-std::vector<records::CategoryGroup> GetCategoryGroups();
-
 }  // namespace workflows

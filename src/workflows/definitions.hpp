@@ -37,7 +37,4 @@ class GroupsFolder {
 // Parses index.json text; text that is not JSON gives an empty group. The id is set by the caller.
 records::Group ParseGroupDefinition(std::string_view text);
 
-// Transitional: loads the process's cache, for start-up code that is not yet handed it.
-void InitLoadCategoryGroups();
-
 }  // namespace workflows

@@ -31,8 +31,4 @@ std::vector<records::GroupTaskSteps> MergeCachedInputsAndLocks(
     std::vector<records::GroupTaskSteps> steps, const std::vector<workflows::LockedGroupTaskSteps>& locks,
     const std::vector<workflows::GroupTaskStepsInput>& inputs);
 
-// Transitional: the process's snapshot of the steps, for the connection snapshot that is not yet
-// handed a StepSnapshot.
-std::optional<std::vector<records::GroupTaskSteps>> GetAllGroupTasksSteps();
-
 }  // namespace workflows

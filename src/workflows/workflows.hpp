@@ -61,9 +61,4 @@ struct Workflows {
   StepSnapshot stepSnapshot;
 };
 
-// Transitional: the process's group-task objects (over store::DB, the loaded settings and the
-// process's shared parts), for the hub, the routes and start-up until the application object
-// hands them out. Built on the first call, which must come after the settings are loaded.
-Workflows& ProcessWorkflows();
-
 }  // namespace workflows

@@ -18,7 +18,6 @@ struct Request {
   std::string remoteAddress;
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, names as sent
   std::unordered_map<std::string, std::string> params;       // path parameters by name
-  std::unordered_map<std::string, std::string> locals;       // values that middleware hands on
   // What middleware found out about the request, in a type of the application's choosing.
   std::any context;
 

@@ -6,7 +6,7 @@
 #include "base/utils.hpp"
 #include "base/validator.hpp"
 #include "records/api.hpp"
-#include "routes/auth.hpp"
+#include "routes/caller.hpp"
 #include "routes/grouptask/globalinputs.hpp"
 #include "routes/grouptask/grouptask.hpp"
 #include "routes/requestbody.hpp"
@@ -41,7 +41,7 @@ http::Response StartGroupTask(const accounts::Permissions& permissions, const wo
     return http::Response::Json(400, list);
   }
 
-  const std::string& userId = request.locals.at(routes::LocalUserId);
+  const std::string& userId = routes::CallerOf<routes::CallingUser>(request).userId;
   if (!mayStartByApiKey(permissions, userId, body.Category)) return http::Response::Status(401);
 
   records::CategoryGroup categoryGroup = categoryGroups.ByCategory(body.Category);

@@ -3,7 +3,7 @@
 #include "base/permissionids.hpp"
 #include "base/utils.hpp"
 #include "routes/caller.hpp"
-#include "routes/logreader/logger.hpp"
+#include "routes/logreader/logreader.hpp"
 
 namespace routes::logreader {
 

@@ -6,7 +6,7 @@
 #include "platform/crypto/random.hpp"
 #include "records/api.hpp"
 #include "routes/requestbody.hpp"
-#include "routes/scanner/mrscanner.hpp"
+#include "routes/scanner/scanner.hpp"
 
 namespace routes::scanner {
 

@@ -4,7 +4,7 @@
 #include "platform/crypto/hashing.hpp"
 #include "routes/authheaders.hpp"
 #include "routes/caller.hpp"
-#include "routes/scanner/mrscanner.hpp"
+#include "routes/scanner/scanner.hpp"
 
 namespace routes::scanner {
 

@@ -4,7 +4,7 @@
 #include "records/api.hpp"
 #include "routes/caller.hpp"
 #include "routes/requestbody.hpp"
-#include "routes/scanner/mrscanner.hpp"
+#include "routes/scanner/scanner.hpp"
 
 namespace routes::scanner {
 

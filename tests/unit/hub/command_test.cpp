@@ -6,7 +6,11 @@
 #include <array>
 #include <vector>
 
+#include "accounts/permissions.hpp"
+#include "hub/accountcommands.hpp"
 #include "hub/commandtable.hpp"
+#include "hub/devicecommands.hpp"
+#include "hub/workflowcommands.hpp"
 
 namespace {
 
@@ -97,11 +101,46 @@ TEST_F(RunCommandTest, ACommandWithoutPermissionAsksNothing) {
   EXPECT_TRUE(permissions.asked.empty());
 }
 
-TEST(FindCommand, KnowsEveryDashboardCommandWithItsPermission) {
-  const Command* locking = hub::FindCommand(5);
-  ASSERT_NE(locking, nullptr);
-  EXPECT_TRUE(locking->permission.empty());
-  EXPECT_NE(locking->handle, nullptr);
+// The table the server serves, built from the three areas as the application builds it. Nothing
+// here is opened: the database, folders and logs are only touched when a command runs.
+struct ServedCommands {
+  store::Database unopened;
+  store::UsersRepository users{unopened};
+  store::RolesRepository roles{unopened};
+  store::ScannersRepository scanners{unopened};
+  store::ApiKeysRepository apiKeys{unopened};
+  realtime::Registry registry;
+  realtime::Delivery delivery{registry, users, roles};
+  base::SystemClock clock;
+  logs::Catalogues catalogues;
+  logs::ActivityLog log{{}, catalogues, clock};
+  accounts::Permissions permissions{users, roles};
+  accounts::PermissionCatalogue permissionCatalogue{roles, users, clock};
+  accounts::Profile profile{users, delivery, log, clock};
+  accounts::RoleAdministration roleAdministration{roles, permissionCatalogue, delivery, log, clock};
+  accounts::UserAdministration userAdministration{users, scanners, permissions, delivery, log, clock, "avatars/"};
+  accounts::ApiKeys apiKeyAdministration{apiKeys, delivery, log, clock};
+  devices::Scanners scannerUse{scanners, delivery, log};
+  settings::FolderPaths folders;
+  workflows::Workflows workflows{unopened, folders, delivery, permissionCatalogue, log, clock};
+  hub::CommandTable table{[this] {
+    std::vector<Command> commands = hub::WorkflowCommands(workflows);
+    for (auto& command : hub::AccountCommands(profile, roleAdministration, userAdministration, apiKeyAdministration))
+      commands.push_back(std::move(command));
+    for (auto& command : hub::DeviceCommands(scannerUse)) commands.push_back(std::move(command));
+    return commands;
+  }()};
+};
+
+TEST(CommandTable, KnowsEveryDashboardCommandWithItsPermission) {
+  ServedCommands served;
+  for (int64_t cmd = 1; cmd <= 22; ++cmd) {
+    const Command* command = served.table.Find(cmd);
+    ASSERT_NE(command, nullptr) << cmd;
+    EXPECT_EQ(command->cmd, base::ReceivedCmd(cmd));
+    EXPECT_NE(command->handle, nullptr) << cmd;
+  }
+  EXPECT_TRUE(served.table.Find(5)->permission.empty());  // task locking
   struct Case {
     int64_t cmd;
     std::string_view permission;
@@ -112,11 +151,9 @@ TEST(FindCommand, KnowsEveryDashboardCommandWithItsPermission) {
                                          {16, "scanner.use_scanners"},
                                          {18, "group_tasks.overview.XY.reload_group_config"},
                                          {22, "group_tasks.install_global_python_packages"}}) {
-    const Command* command = hub::FindCommand(c.cmd);
-    ASSERT_NE(command, nullptr) << c.cmd;
-    EXPECT_EQ(command->permission, c.permission) << c.cmd;
+    EXPECT_EQ(served.table.Find(c.cmd)->permission, c.permission) << c.cmd;
   }
-  for (int64_t cmd : {-1, 0, 23, 1000}) EXPECT_EQ(hub::FindCommand(cmd), nullptr) << cmd;
+  for (int64_t cmd : {-1, 0, 23, 1000}) EXPECT_EQ(served.table.Find(cmd), nullptr) << cmd;
 }
 
 }  // namespace

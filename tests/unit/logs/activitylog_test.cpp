@@ -10,22 +10,31 @@
 #include "logs/logdates.hpp"
 #include "support/logtestsupport.hpp"
 
-namespace logs {
 namespace {
 
 namespace fs = std::filesystem;
 
+using logs::GroupTasksEntry;
+using logs::Log;
+using logs::SystemEntry;
+
 class ActivityLog : public ::testing::Test {
  protected:
   void SetUp() override {
-    logtest::LogFolders::write(settings::Cfg.LogLanguageSystem, R"([
+    logtest::LogFolders::write(folders.systemCatalogue(), R"([
       {"Id": 19, "Languages": [{"Lang": "de", "Message": "Angemeldet"}, {"Lang": "en", "Message": "Logged in"}]},
       {"Id": 0, "Languages": [{"Lang": "en", "Message": "Online"}]}
     ])");
-    readLanguageLogMessages(true);
-    logtest::LogFolders::write(settings::Cfg.LogLanguageGroupTasks, "[]");
-    readLanguageLogMessages(false);
+    catalogues.system = logs::LoadCatalogue(folders.systemCatalogue());
+    logtest::LogFolders::write(folders.groupTasksCatalogue(), "[]");
+    catalogues.groupTasks = logs::LoadCatalogue(folders.groupTasksCatalogue());
   }
+
+  // The logs with a group tasks folder that does not exist.
+  logs::ActivityLog withoutGroupTasksFolder() const {
+    return logs::ActivityLog({folders.systemFolder(), absentFolder()}, catalogues, clock);
+  }
+  std::string absentFolder() const { return (folders.root() / "absent").string() + "/"; }
 
   // The only file of a log folder (the day of the entries just written).
   static fs::path onlyFile(const std::string& folder) {
@@ -43,15 +52,18 @@ class ActivityLog : public ::testing::Test {
   }
 
   logtest::LogFolders folders;
+  logs::Catalogues catalogues;
+  base::SystemClock clock;
+  logs::ActivityLog log{{folders.systemFolder(), folders.groupTasksFolder()}, catalogues, clock};
 };
 
 TEST_F(ActivityLog, WritesOneCompactLinePerEntryInTheDayFile) {
   base::Time before = base::Now();
-  AddSystemLog(19, {{"userId", "<b>&co"}});
-  AddSystemLog(8);
+  log.Add(SystemEntry::LoggedIn, {{"userId", "<b>&co"}});
+  log.Add(SystemEntry::ServerStarted);
   base::Time after = base::Now();
 
-  fs::path file = onlyFile(settings::Cfg.FolderPaths.LogsSystem);
+  fs::path file = onlyFile(folders.systemFolder());
   std::string content = logtest::LogFolders::read(file);
   ASSERT_EQ(content.back(), '\n');
   auto lines = linesOf(file);
@@ -81,33 +93,31 @@ TEST_F(ActivityLog, WritesOneCompactLinePerEntryInTheDayFile) {
   EXPECT_EQ(file.filename().string(), std::to_string(local.tm_mday) + "-" + std::to_string(local.tm_mon + 1) + "-" +
                                           std::to_string(local.tm_year + 1900) + ".json");
   EXPECT_EQ((fs::status(file).permissions() & fs::perms::others_write), fs::perms::none);
-  EXPECT_TRUE(fs::is_empty(settings::Cfg.FolderPaths.LogsGroupTasks));
+  EXPECT_TRUE(fs::is_empty(folders.groupTasksFolder()));
 }
 
 TEST(LogFileName, DayMonthYearWithoutLeadingZeros) {
   using namespace std::chrono;
-  EXPECT_EQ(formatLogDate(2025y / January / 9), "9-1-2025");
-  EXPECT_EQ(formatLogDate(2024y / December / 31), "31-12-2024");
+  EXPECT_EQ(logs::formatLogDate(2025y / January / 9), "9-1-2025");
+  EXPECT_EQ(logs::formatLogDate(2024y / December / 31), "31-12-2024");
 }
 
 TEST_F(ActivityLog, MissingFolderLosesTheEntryWithAnErrorLine) {
-  settings::Cfg.FolderPaths.LogsGroupTasks = (folders.root() / "absent").string() + "/";
   logtest::ConsoleCapture console;
-  AddGroupTasksLog(6);
-  EXPECT_NE(console.text().find("error Failed to open log file open " + settings::Cfg.FolderPaths.LogsGroupTasks),
-            std::string::npos)
+  withoutGroupTasksFolder().Add(GroupTasksEntry::ServerStarted);
+  EXPECT_NE(console.text().find("error Failed to open log file open " + absentFolder()), std::string::npos)
       << console.text();
   EXPECT_NE(console.text().find("No such file or directory"), std::string::npos);
   EXPECT_FALSE(fs::exists(folders.root() / "absent"));
 }
 
 TEST_F(ActivityLog, ReadsEntriesBackWithTextsInTheRequestedLanguage) {
-  AddSystemLog(19, {{"userId", "<b>"}, {"extra", "x"}});
-  AddSystemLog(8);
-  AddSystemLog(0, {{"userId", "u2"}});
-  std::string day = onlyFile(settings::Cfg.FolderPaths.LogsSystem).stem().string();
+  log.Add(SystemEntry::LoggedIn, {{"userId", "<b>"}, {"extra", "x"}});
+  log.Add(SystemEntry::ServerStarted);
+  log.Add(SystemEntry::DashboardConnected, {{"userId", "u2"}});
+  std::string day = onlyFile(folders.systemFolder()).stem().string();
 
-  auto logs = ReadLogs(day, true, "de");
+  auto logs = log.Read(Log::System, day, "de");
   ASSERT_TRUE(logs);
   ASSERT_EQ(logs->size(), 3u);
   EXPECT_EQ((*logs)[0].Message, "Angemeldet");
@@ -129,13 +139,13 @@ TEST_F(ActivityLog, ReadsEntriesBackWithTextsInTheRequestedLanguage) {
       << json;
   EXPECT_NE(json.find(R"("Message":"","LogData":null})"), std::string::npos) << json;
 
-  auto groupTasks = ReadLogs(day, false, "de");
+  auto groupTasks = log.Read(Log::GroupTasks, day, "de");
   EXPECT_FALSE(groupTasks);  // nothing was written to the other log
 }
 
 TEST_F(ActivityLog, DamagedLinesStillYieldEntries) {
   logtest::LogFolders::write(
-      fs::path(settings::Cfg.FolderPaths.LogsSystem) / "2-3-2024.json",
+      fs::path(folders.systemFolder()) / "2-3-2024.json",
       "{\"id\":19,\"time\":\"2024-03-02T10:00:00.5Z\",\"type\":1,\"messages\":[{\"type\":\"userId\",\"value\":\"u1\"}]}"
       "\n"
       "\n"
@@ -143,7 +153,7 @@ TEST_F(ActivityLog, DamagedLinesStillYieldEntries) {
       "{\"Id\":70000,\"Time\":\"2024-03-02T11:00:00Z\",\"Messages\":[{\"Type\":\"k\",\"Value\":\"v\"}]}\n"
       "{\"Id\":19}");  // the last line has no line feed
   logtest::ConsoleCapture console;
-  auto logs = ReadLogs("2-3-2024", true, "en");
+  auto logs = log.Read(Log::System, "2-3-2024", "en");
   ASSERT_TRUE(logs);
   ASSERT_EQ(logs->size(), 5u);
 
@@ -174,27 +184,27 @@ TEST_F(ActivityLog, DamagedLinesStillYieldEntries) {
 }
 
 TEST_F(ActivityLog, LinesLongerThan64KiBReadBackWhole) {
-  std::string log(200000, 'x');
-  AddGroupTasksLog(12, {{"category", "c"}, {"groupId", "g"}, {"log", log}});
-  AddGroupTasksLog(6);
-  std::string day = onlyFile(settings::Cfg.FolderPaths.LogsGroupTasks).stem().string();
-  auto logs = ReadLogs(day, false, "en");
+  std::string output(200000, 'x');
+  log.Add(GroupTasksEntry::GroupPackagesInstalled, {{"category", "c"}, {"groupId", "g"}, {"log", output}});
+  log.Add(GroupTasksEntry::ServerStarted);
+  std::string day = onlyFile(folders.groupTasksFolder()).stem().string();
+  auto logs = log.Read(Log::GroupTasks, day, "en");
   ASSERT_TRUE(logs);
   ASSERT_EQ(logs->size(), 2u);
   ASSERT_TRUE((*logs)[0].LogData);
-  EXPECT_EQ((*logs)[0].LogData->at(2).Value, log);
+  EXPECT_EQ((*logs)[0].LogData->at(2).Value, output);
 }
 
 TEST_F(ActivityLog, UnreadableDayGivesNoList) {
   logtest::ConsoleCapture console;
-  EXPECT_FALSE(ReadLogs("9-1-2025", true, "en"));
-  EXPECT_NE(console.text().find("error Failed to read log file open " + settings::Cfg.FolderPaths.LogsSystem +
+  EXPECT_FALSE(log.Read(Log::System, "9-1-2025", "en"));
+  EXPECT_NE(console.text().find("error Failed to read log file open " + folders.systemFolder() +
                                 "9-1-2025.json: No such file or directory"),
             std::string::npos)
       << console.text();
 
-  fs::create_directory(fs::path(settings::Cfg.FolderPaths.LogsSystem) / "10-1-2025.json");
-  EXPECT_FALSE(ReadLogs("10-1-2025", true, "en"));
+  fs::create_directory(fs::path(folders.systemFolder()) / "10-1-2025.json");
+  EXPECT_FALSE(log.Read(Log::System, "10-1-2025", "en"));
   EXPECT_NE(console.text().find("error Error while reading file: read "), std::string::npos) << console.text();
 }
 
@@ -203,15 +213,16 @@ TEST_F(ActivityLog, ConcurrentWritersNeverMixTheirLines) {
   constexpr int kEntries = 100;
   std::vector<std::thread> writers;
   for (int t = 0; t < kThreads; ++t) {
-    writers.emplace_back([t] {
+    writers.emplace_back([this, t] {
       std::string value(4000 + t, static_cast<char>('a' + t));
-      for (int i = 0; i < kEntries; ++i) AddSystemLog(15, {{"scannerId", std::to_string(t)}, {"scanResult", value}});
+      for (int i = 0; i < kEntries; ++i)
+        log.Add(SystemEntry::ScanResultReceived, {{"scannerId", std::to_string(t)}, {"scanResult", value}});
     });
   }
   for (auto& writer : writers) writer.join();
 
   logtest::ConsoleCapture console;
-  auto logs = ReadLogs(onlyFile(settings::Cfg.FolderPaths.LogsSystem).stem().string(), true, "en");
+  auto logs = log.Read(Log::System, onlyFile(folders.systemFolder()).stem().string(), "en");
   ASSERT_TRUE(logs);
   ASSERT_EQ(logs->size(), static_cast<size_t>(kThreads * kEntries));
   EXPECT_EQ(console.text(), "");
@@ -241,12 +252,11 @@ TEST_F(ActivityLog, ListsTheDaysOldestFirst) {
       {{}, {}, false},
   };
   for (const auto& c : cases) {
-    fs::remove_all(settings::Cfg.FolderPaths.LogsSystem);
-    fs::create_directory(settings::Cfg.FolderPaths.LogsSystem);
-    for (const auto& name : c.names)
-      logtest::LogFolders::write(fs::path(settings::Cfg.FolderPaths.LogsSystem) / name, "");
+    fs::remove_all(folders.systemFolder());
+    fs::create_directory(folders.systemFolder());
+    for (const auto& name : c.names) logtest::LogFolders::write(fs::path(folders.systemFolder()) / name, "");
     logtest::ConsoleCapture console;
-    EXPECT_EQ(GetAllLogMessagesDates(true), c.expected)
+    EXPECT_EQ(log.Dates(Log::System), c.expected)
         << c.names.size() << " names, first " << (c.names.empty() ? "" : c.names[0]);
     EXPECT_EQ(console.text().find("error Failed to parse date ") != std::string::npos, c.parseFailure)
         << console.text();
@@ -254,12 +264,10 @@ TEST_F(ActivityLog, ListsTheDaysOldestFirst) {
 }
 
 TEST_F(ActivityLog, UnreadableFolderListsNoDays) {
-  settings::Cfg.FolderPaths.LogsGroupTasks = (folders.root() / "absent").string() + "/";
   logtest::ConsoleCapture console;
-  EXPECT_TRUE(GetAllLogMessagesDates(false).empty());
+  EXPECT_TRUE(withoutGroupTasksFolder().Dates(Log::GroupTasks).empty());
   EXPECT_NE(console.text().find("error Failed to read log messages directory open "), std::string::npos)
       << console.text();
 }
 
 }  // namespace
-}  // namespace logs

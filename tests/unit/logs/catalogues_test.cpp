@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "logs/activitylog.hpp"
 #include "logs/console.hpp"
 #include "support/logtestsupport.hpp"
 
@@ -101,50 +100,39 @@ class CatalogueFiles : public ::testing::Test {
   logtest::LogFolders folders;
 };
 
-TEST_F(CatalogueFiles, InitLoadsBothCataloguesAndWritesTheStartMarks) {
-  logtest::LogFolders::write(settings::Cfg.LogLanguageSystem,
+TEST_F(CatalogueFiles, LoadsAWrittenAndTheDefaultCatalogue) {
+  logtest::LogFolders::write(folders.systemCatalogue(),
                              R"([{"Id": 8, "Languages": [{"Lang": "en", "Message": "up"}]}])");
-  logtest::LogFolders::write(settings::Cfg.LogLanguageGroupTasks, DefaultLanguageLogMessagesFile());
-  InitLanguageLogMessages();
-  ASSERT_EQ(languageLogMessages(true).size(), 1u);
-  EXPECT_EQ(languageLogMessages(true)[0].Id, 8);
-  ASSERT_EQ(languageLogMessages(false).size(), 1u);
-  EXPECT_EQ(languageLogMessages(false)[0].Languages.at(0).Message, "Your message");
-
-  auto dates = GetAllLogMessagesDates(true);
-  ASSERT_EQ(dates.size(), 1u);
-  auto system = ReadLogs(dates[0], true, "en");
-  ASSERT_TRUE(system);
-  ASSERT_EQ(system->size(), 1u);
-  EXPECT_EQ(system->at(0).Message, "up");
-  EXPECT_FALSE(system->at(0).LogData);
-
-  std::string groupTasksLine = logtest::LogFolders::read(settings::Cfg.FolderPaths.LogsGroupTasks + dates[0] + ".json");
-  EXPECT_EQ(groupTasksLine.rfind(R"({"Id":6,)", 0), 0u) << groupTasksLine;
-  EXPECT_NE(groupTasksLine.find(R"("Messages":null})"), std::string::npos);
+  logtest::LogFolders::write(folders.groupTasksCatalogue(), DefaultLanguageLogMessagesFile());
+  LanguageLogCatalogue system = LoadCatalogue(folders.systemCatalogue());
+  ASSERT_EQ(system.size(), 1u);
+  EXPECT_EQ(system[0].Id, 8);
+  EXPECT_EQ(system[0].Languages.at(0).Message, "up");
+  LanguageLogCatalogue groupTasks = LoadCatalogue(folders.groupTasksCatalogue());
+  ASSERT_EQ(groupTasks.size(), 1u);
+  EXPECT_EQ(groupTasks[0].Id, 0);
+  EXPECT_EQ(groupTasks[0].Languages.at(0).Message, "Your message");
 }
 
 using CatalogueFilesDeathTest = CatalogueFiles;
 
 TEST_F(CatalogueFilesDeathTest, MissingFileEndsStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  settings::Cfg.ColorizedOutput = false;
   EXPECT_EXIT(
       {
-        InitLogger();
-        readLanguageLogMessages(true);
+        InitLogger(false, false);
+        LoadCatalogue(folders.systemCatalogue());
       },
       ::testing::ExitedWithCode(1), "Could not read language log messages: open .*system.json: No such file");
 }
 
 TEST_F(CatalogueFilesDeathTest, EmptyFileEndsStartUp) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  settings::Cfg.ColorizedOutput = false;
-  logtest::LogFolders::write(settings::Cfg.LogLanguageGroupTasks, "");
+  logtest::LogFolders::write(folders.groupTasksCatalogue(), "");
   EXPECT_EXIT(
       {
-        InitLogger();
-        readLanguageLogMessages(false);
+        InitLogger(false, false);
+        LoadCatalogue(folders.groupTasksCatalogue());
       },
       ::testing::ExitedWithCode(1), R"(\{"level":"error","time":[0-9]+,"message":"Failed to unmarshal: )");
 }

@@ -72,28 +72,21 @@ TEST(ConsoleFormat, JsonLineIsOneEscapedObject) {
 
 TEST(ConsoleLogger, LevelFollowsDebugSetting) {
   logtest::ConsoleCapture restoreAfterwards;
-  settings::Settings saved = settings::Cfg;
   for (bool debug : {true, false}) {
-    settings::Cfg.Debug = debug;
-    settings::Cfg.ColorizedOutput = debug;
-    InitLogger();
+    InitLogger(debug, debug);
     EXPECT_EQ(spdlog::default_logger()->level(), debug ? spdlog::level::debug : spdlog::level::info);
   }
-  settings::Cfg = saved;
 }
 
 TEST(ConsoleLoggerDeathTest, FatalPrintsTheMessageAndExitsWithOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  settings::Settings saved = settings::Cfg;
-  settings::Cfg.ColorizedOutput = false;
   EXPECT_EXIT(
       {
-        InitLogger();
+        InitLogger(false, false);
         Fatal("Failed to copy swagger folder: {boom}");
       },
       ::testing::ExitedWithCode(1),
       R"(\{"level":"error","time":[0-9]+,"message":"Failed to copy swagger folder: \{boom\}"\})");
-  settings::Cfg = saved;
 }
 
 }  // namespace

@@ -63,7 +63,6 @@ TEST(AuthenticationSteps, RefuseMalformedCredentialsWith401) {
       EXPECT_EQ(refusal->status, 401u);
       EXPECT_EQ(refusal->body, "Unauthorized");
       EXPECT_FALSE(request.context.has_value());
-      EXPECT_TRUE(request.locals.empty());
     }
   }
   EXPECT_EQ(s.users.lookups, 0);

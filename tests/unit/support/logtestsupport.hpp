@@ -1,7 +1,7 @@
 #pragma once
 
-// Shared pieces of the logger tests: a private folder tree with settings pointing into it, and a
-// capture of the console log.
+// Shared pieces of the logger tests: a private folder tree for the logs and their catalogues, and
+// a capture of the console log.
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 
@@ -11,8 +11,6 @@
 #include <memory>
 #include <sstream>
 #include <string>
-
-#include "settings/settings.hpp"
 
 namespace logtest {
 
@@ -34,25 +32,25 @@ class ConsoleCapture {
   std::shared_ptr<spdlog::logger> previous_;
 };
 
-// A fresh folder with "system/" and "grouptasks/" log folders and the catalogue paths set;
-// Cfg is restored afterwards.
+// A fresh folder with "system/" and "grouptasks/" log folders (each named with its trailing "/",
+// as the settings give them) and the paths of the two catalogue files, removed afterwards.
 class LogFolders {
  public:
-  LogFolders() : saved_(settings::Cfg) {
+  LogFolders() {
     std::string pattern = (std::filesystem::temp_directory_path() / "stepdeck-logger-XXXXXX").string();
     root_ = ::mkdtemp(pattern.data());
     std::filesystem::create_directories(root_ / "system");
     std::filesystem::create_directories(root_ / "grouptasks");
-    settings::Cfg.FolderPaths.LogsSystem = (root_ / "system").string() + "/";
-    settings::Cfg.FolderPaths.LogsGroupTasks = (root_ / "grouptasks").string() + "/";
-    settings::Cfg.LogLanguageSystem = (root_ / "system.json").string();
-    settings::Cfg.LogLanguageGroupTasks = (root_ / "grouptasks.json").string();
   }
-  ~LogFolders() {
-    settings::Cfg = saved_;
-    std::filesystem::remove_all(root_);
-  }
+  ~LogFolders() { std::filesystem::remove_all(root_); }
+  LogFolders(const LogFolders&) = delete;
+  LogFolders& operator=(const LogFolders&) = delete;
+
   const std::filesystem::path& root() const { return root_; }
+  std::string systemFolder() const { return (root_ / "system").string() + "/"; }
+  std::string groupTasksFolder() const { return (root_ / "grouptasks").string() + "/"; }
+  std::string systemCatalogue() const { return (root_ / "system.json").string(); }
+  std::string groupTasksCatalogue() const { return (root_ / "grouptasks.json").string(); }
 
   static void write(const std::filesystem::path& path, const std::string& content) {
     std::ofstream(path, std::ios::binary) << content;
@@ -63,7 +61,6 @@ class LogFolders {
   }
 
  private:
-  settings::Settings saved_;
   std::filesystem::path root_;
 };
 

@@ -1,6 +1,6 @@
 #pragma once
 
-// Test clients in the process-wide registry, each with a connection that keeps what it is sent.
+// Test clients in a registry, each with a connection that keeps what it is sent.
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,7 +10,7 @@
 
 namespace sockettest {
 
-// Clients added to the process-wide registry for the life of the object, in the order given.
+// Clients added to the registry for the life of the object, in the order given.
 class RegisteredClients {
  public:
   struct Client {
@@ -19,13 +19,14 @@ class RegisteredClients {
     std::shared_ptr<FakeConnection> conn = std::make_shared<FakeConnection>();
   };
 
-  explicit RegisteredClients(std::vector<Client> clients) : clients_(std::move(clients)) {
+  RegisteredClients(realtime::Registry& registry, std::vector<Client> clients)
+      : registry_(registry), clients_(std::move(clients)) {
     for (const auto& c : clients_)
-      realtime::AddSocketClient(c.sessionId, std::make_shared<const realtime::SocketClient>(
-                                                 realtime::SocketClient{c.sessionId, c.userId, c.conn}));
+      registry_.Add(
+          std::make_shared<const realtime::SocketClient>(realtime::SocketClient{c.sessionId, c.userId, c.conn}));
   }
   ~RegisteredClients() {
-    for (const auto& c : clients_) realtime::DeleteClientByConn(c.conn.get());
+    for (const auto& c : clients_) registry_.Remove(c.conn.get());
   }
   RegisteredClients(const RegisteredClients&) = delete;
   RegisteredClients& operator=(const RegisteredClients&) = delete;
@@ -34,6 +35,7 @@ class RegisteredClients {
   size_t size() const { return clients_.size(); }
 
  private:
+  realtime::Registry& registry_;
   std::vector<Client> clients_;
 };
 

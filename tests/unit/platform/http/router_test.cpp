@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <string>
 #include <vector>
 
@@ -89,14 +90,15 @@ TEST(Router, MiddlewareRunInOrderAndAResponseStopsTheChain) {
   auto step = [&trace](std::string name, bool refuse) -> http::Middleware {
     return [&trace, name, refuse](http::Request& r) -> std::optional<http::Response> {
       trace.push_back(name);
-      r.locals["seen"] += name;
+      if (!r.context.has_value()) r.context = std::string();
+      std::any_cast<std::string&>(r.context) += name;
       if (refuse) return http::Response::Status(401);
       return std::nullopt;
     };
   };
   router.Add("GET", "/open", {step("a", false), step("b", false)}, [&trace](http::Request& r) {
     trace.push_back("handler");
-    return http::Response::Text(200, r.locals["seen"]);
+    return http::Response::Text(200, std::any_cast<const std::string&>(r.context));
   });
   router.Add("GET", "/closed", {step("a", false), step("deny", true), step("never", false)}, [&trace](http::Request&) {
     trace.push_back("handler");

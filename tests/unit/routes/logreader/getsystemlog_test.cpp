@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "routes/logreader/logger.hpp"
+#include "routes/logreader/logreader.hpp"
 
 namespace {
 

@@ -1,0 +1,148 @@
+#include "app/application.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include <chrono>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "app/startupfiles.hpp"
+#include "hub/accountcommands.hpp"
+#include "hub/devicecommands.hpp"
+#include "hub/workflowcommands.hpp"
+#include "routes/router.hpp"
+#include "wsserver/server.hpp"
+
+namespace app {
+
+namespace {
+
+hub::PermissionCheck permissionCheck(const accounts::Permissions& permissions) {
+  return {
+      .has = [&permissions](const std::string& userId,
+                            const std::string& permission) { return permissions.HasPermission(userId, permission); },
+      .hasXY =
+          [&permissions](const std::string& userId, std::string_view permissionTemplate, std::string_view category) {
+            return permissions.HasXYPermission(userId, permissionTemplate, category);
+          }};
+}
+
+std::vector<hub::Command> concatenated(std::vector<std::vector<hub::Command>> areas) {
+  std::vector<hub::Command> commands;
+  for (auto& area : areas)
+    for (auto& command : area) commands.push_back(std::move(command));
+  return commands;
+}
+
+}  // namespace
+
+Application::Application(settings::Settings settings)
+    : settings_(std::move(settings)),
+      activityLog_({settings_.FolderPaths.LogsSystem, settings_.FolderPaths.LogsGroupTasks}, catalogues_, clock_),
+      users_(database_),
+      roles_(database_),
+      scanners_(database_),
+      apiKeys_(database_),
+      equipment_(database_),
+      delivery_(registry_, users_, roles_),
+      presence_(registry_, delivery_, users_),
+      permissions_(users_, roles_),
+      permissionCatalogue_(roles_, users_, clock_),
+      profile_(users_, delivery_, activityLog_, clock_),
+      roleAdministration_(roles_, permissionCatalogue_, delivery_, activityLog_, clock_),
+      userAdministration_(users_, scanners_, permissions_, delivery_, activityLog_, clock_,
+                          settings_.FolderPaths.PublicStatic + "avatars/"),
+      apiKeyAdministration_(apiKeys_, delivery_, activityLog_, clock_),
+      scannerUse_(scanners_, delivery_, activityLog_),
+      inventory_(settings_.InventoryUrl, settings_.InventoryToken),
+      workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_),
+      snapshot_(users_, roles_, scanners_, apiKeys_, registry_, presence_, permissions_,
+                {.categoryGroups = [this] { return workflows_.categoryGroups.Sorted(); },
+                 .groupTasks = [this]() -> std::optional<std::vector<records::GroupTasks>> {
+                   auto groupTasks = workflows_.groupTasks.AllGroupTasks();
+                   if (!groupTasks.LogFailure("Failed to get group tasks")) return std::nullopt;
+                   return std::move(*groupTasks);
+                 },
+                 .groupTasksSteps = [this] { return workflows_.stepSnapshot.AllSteps(); }}),
+      commands_(
+          concatenated({hub::WorkflowCommands(workflows_),
+                        hub::AccountCommands(profile_, roleAdministration_, userAdministration_, apiKeyAdministration_),
+                        hub::DeviceCommands(scannerUse_)})),
+      hub_(
+          registry_, users_, presence_, delivery_,
+          [this](const std::string& userId) { return snapshot_.Build(userId); }, commands_,
+          permissionCheck(permissions_), activityLog_, clock_),
+      server_(
+          [this] {
+            http::ServerOptions options;
+            options.host = settings_.Host;
+            options.port = settings_.Port;
+            options.requestLog = settings_.Debug;
+            options.publicFolder = settings_.FolderPaths.PublicStatic;
+            options.upgrade = wsserver::WebSocketServer(hub_, users_);
+            return options;
+          }(),
+          [this] {
+            http::Router router;
+            routes::SetupRoutes(router, {.users = users_,
+                                         .scanners = scanners_,
+                                         .apiKeys = apiKeys_,
+                                         .equipment = equipment_,
+                                         .delivery = delivery_,
+                                         .presence = presence_,
+                                         .permissions = permissions_,
+                                         .inventory = inventory_,
+                                         .categoryGroups = workflows_.categoryGroups,
+                                         .runner = workflows_.runner,
+                                         .log = activityLog_,
+                                         .clock = clock_,
+                                         .avatarFolder = settings_.FolderPaths.PublicStatic + "avatars/"});
+            return router;
+          }()),
+      stepLockTicker_(server_, workflows_.stepLocks, delivery_, clock_) {}
+
+void Application::prepare() {
+  if (settings::IsDockerMode()) {
+    PrintLine("Waiting for mariadb docker");
+    std::this_thread::sleep_for(std::chrono::seconds(10));
+    CopySwaggerFolder(settings_.FolderPaths);
+  }
+  CreateServerDirectoriesIfNotExists(settings_.FolderPaths);
+  CreateLogLanguageFilesIfNotExist(settings_);
+  catalogues_.system = logs::LoadCatalogue(settings_.LogLanguageSystem);
+  catalogues_.groupTasks = logs::LoadCatalogue(settings_.LogLanguageGroupTasks);
+  activityLog_.Add(logs::SystemEntry::ServerStarted);
+  activityLog_.Add(logs::GroupTasksEntry::ServerStarted);
+  workflows_.groupsFolder.LoadInto(workflows_.categoryGroups);
+  store::InitDatabase(database_, settings_.MariaDB);
+  std::vector<std::string> categories;
+  for (const auto& categoryGroup : workflows_.categoryGroups.All()) categories.push_back(categoryGroup.Category);
+  permissionCatalogue_.CreateMasterRoleIfNotExist(categories, settings_.MasterAccountInitialPassword);
+}
+
+int Application::Run() {
+  prepare();
+  workflows_.runner.Start();
+  hub_.Start();
+  stepLockTicker_.Start();
+  if (std::string error = server_.Start(); !error.empty()) {
+    spdlog::error("Failed to listen on {}:{}: {}", settings_.Host, settings_.Port, error);
+    Stop();
+    return 1;
+  }
+  // With PORT=0 this line is the only place that tells which port was taken.
+  spdlog::info("Listening on {}:{}", settings_.Host, server_.Port());
+  server_.Wait();
+  Stop();
+  return 0;
+}
+
+void Application::Stop() {
+  stepLockTicker_.Stop();
+  server_.Stop();
+  hub_.Stop();
+  workflows_.runner.Stop();
+}
+
+}  // namespace app

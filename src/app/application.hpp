@@ -1,0 +1,86 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "accounts/allusers.hpp"
+#include "accounts/apikeys.hpp"
+#include "accounts/permissions.hpp"
+#include "accounts/roles.hpp"
+#include "accounts/systempermissions.hpp"
+#include "accounts/userprofile.hpp"
+#include "base/clock.hpp"
+#include "devices/inventory.hpp"
+#include "devices/scanners.hpp"
+#include "hub/commandtable.hpp"
+#include "hub/hub.hpp"
+#include "hub/snapshot.hpp"
+#include "logs/activitylog.hpp"
+#include "logs/catalogues.hpp"
+#include "platform/http/server.hpp"
+#include "realtime/delivery.hpp"
+#include "realtime/presence.hpp"
+#include "realtime/registry.hpp"
+#include "settings/settings.hpp"
+#include "store/apikeysrepository.hpp"
+#include "store/database.hpp"
+#include "store/equipmentrepository.hpp"
+#include "store/rolesrepository.hpp"
+#include "store/scannersrepository.hpp"
+#include "store/usersrepository.hpp"
+#include "workflows/steplocks.hpp"
+#include "workflows/workflows.hpp"
+
+namespace app {
+
+// The whole server: owns every part, built in this order and destroyed in the reverse one. Each
+// part is handed what it uses by reference. Nothing is opened, read or started before Run.
+class Application {
+ public:
+  explicit Application(settings::Settings settings);
+  Application(const Application&) = delete;
+  Application& operator=(const Application&) = delete;
+
+  // The start-up sequence (folders, catalogues, definitions, database, master role), then serves
+  // until Stop is called from another thread. The process's exit status: 1 when it cannot listen.
+  int Run();
+  // Stops the parts that run, in the reverse order of their start.
+  void Stop();
+
+ private:
+  void prepare();
+
+  const settings::Settings settings_;
+  const base::SystemClock clock_;
+  store::Database database_;
+  logs::Catalogues catalogues_;
+  const logs::ActivityLog activityLog_;
+
+  store::UsersRepository users_;
+  store::RolesRepository roles_;
+  store::ScannersRepository scanners_;
+  store::ApiKeysRepository apiKeys_;
+  store::EquipmentRepository equipment_;
+
+  realtime::Registry registry_;
+  const realtime::Delivery delivery_;
+  const realtime::Presence presence_;
+  const accounts::Permissions permissions_;
+  const accounts::PermissionCatalogue permissionCatalogue_;
+
+  const accounts::Profile profile_;
+  const accounts::RoleAdministration roleAdministration_;
+  const accounts::UserAdministration userAdministration_;
+  const accounts::ApiKeys apiKeyAdministration_;
+  const devices::Scanners scannerUse_;
+  const devices::Inventory inventory_;
+  workflows::Workflows workflows_;
+
+  const hub::Snapshot snapshot_;
+  const hub::CommandTable commands_;
+  hub::Hub hub_;
+  http::Server server_;
+  workflows::StepLockTicker stepLockTicker_;
+};
+
+}  // namespace app
