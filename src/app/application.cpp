@@ -55,7 +55,7 @@ Application::Application(settings::Settings settings)
                           settings_.FolderPaths.PublicStatic + "avatars/"),
       apiKeyAdministration_(apiKeys_, delivery_, activityLog_, clock_),
       scannerUse_(scanners_, delivery_, activityLog_),
-      inventory_(settings_.InventoryUrl, settings_.InventoryToken),
+      inventory_(settings_.InventoryUrl, settings_.InventoryToken, {}),
       workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_),
       snapshot_(users_, roles_, scanners_, apiKeys_, registry_, presence_, permissions_,
                 {.categoryGroups = [this] { return workflows_.categoryGroups.Sorted(); },

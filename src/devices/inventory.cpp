@@ -109,28 +109,33 @@ PartAnswer ReadPartAnswer(std::string_view body) {
   return {std::string(name->as_string()), ""};
 }
 
-Inventory::Inventory(std::string inventoryUrl, std::string inventoryToken)
-    : url_(std::move(inventoryUrl)), token_(std::move(inventoryToken)) {
+Inventory::Inventory(std::string inventoryUrl, std::string inventoryToken, InventoryLimits limits)
+    : url_(std::move(inventoryUrl)), token_(std::move(inventoryToken)), lookupSlots_(limits.lookupsAtOnce) {
   curl_global_init(CURL_GLOBAL_DEFAULT);
 }
 
 Inventory::~Inventory() { curl_global_cleanup(); }
 
-std::optional<std::string> Inventory::PartName(const std::string& partItemId) const {
+PartLookup Inventory::PartName(const std::string& partItemId) const {
+  if (!lookupSlots_.try_acquire()) {
+    spdlog::warn("Inventory lookups busy, refused the lookup of part {}", partItemId);
+    return {.busy = true, .name = std::nullopt};
+  }
   InventoryAnswer answer = fetch(InventoryPartUrl(url_, partItemId), token_);
+  lookupSlots_.release();
   if (!answer.error.empty()) {
     spdlog::error("Failed to request the inventory part, err: {}", answer.error);
-    return std::nullopt;
+    return {};
   }
   PartAnswer part = ReadPartAnswer(answer.body);
   if (!part.error.empty()) {
     spdlog::error("Failed to decode the inventory answer, err: {}", part.error);
-    return std::nullopt;
+    return {};
   }
   spdlog::info("data {}", part.name.value_or(""));
   // The request was answered, so there are no transport errors to list.
   spdlog::info("code {} {}, {}", answer.status, answer.body, "[]");
-  return part.name;
+  return {.name = part.name};
 }
 
 }  // namespace devices

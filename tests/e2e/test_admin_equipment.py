@@ -1,15 +1,19 @@
 """POST /v1/equipment/scanned: the lookup of a scanned equipment's part in the inventory service
 (a small service on loopback here), its single token header, and the answers when the equipment
 is unknown or the service cannot be reached."""
+import concurrent.futures
 import http.server
+import itertools
 import json
+import socket
 import threading
+import time
 import urllib.parse
 
 import pytest
 import requests
 
-from harness import free_port
+from harness import MASTER_PASSWORD, free_port, login
 
 TOKEN = "0123456789abcdef0123456789abcdef01234567"
 
@@ -137,3 +141,48 @@ def test_unreachable_inventory_answers_ok(server, db):
     assert (response.status_code, response.text) == (200, "OK")
     assert running.messages("error")
     assert TOKEN not in running.stdout() + running.stderr()
+
+
+class HungInventory:
+    """A service that accepts every connection and never answers, until closed."""
+
+    def __init__(self):
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.url = f"http://127.0.0.1:{self.listener.getsockname()[1]}"
+        self.accepted = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                self.accepted.append(self.listener.accept()[0])
+            except OSError:
+                return
+
+    def close(self):
+        self.listener.close()
+        for connection in self.accepted:
+            connection.close()
+
+
+def test_a_hung_inventory_holds_only_a_few_handler_threads(server, db):
+    hung = HungInventory()
+    try:
+        running = start_with_inventory(server, hung.url)
+        add_equipment(db, "eq-1", "77")
+        with concurrent.futures.ThreadPoolExecutor(16) as pool:
+            lookups = [pool.submit(scanned, running, {"id": "eq-1"}) for _ in range(16)]
+            # The lookups beyond the few allowed at once are refused without waiting.
+            first_done = itertools.islice(concurrent.futures.as_completed(lookups, timeout=5), 12)
+            refused = [lookup.result() for lookup in first_done]
+            assert {response.status_code for response in refused} == {503}
+
+            started = time.monotonic()
+            assert login(running, "admin", MASTER_PASSWORD).status_code == 200
+            assert time.monotonic() - started < 1
+
+            hung.close()  # the held lookups end with a transport error and answer OK
+            answers = sorted(lookup.result(timeout=15).status_code for lookup in lookups)
+        assert answers == [200] * 4 + [503] * 12
+    finally:
+        hung.close()

@@ -16,7 +16,8 @@ class EquipmentRoutes {
       : equipment_(equipment), inventory_(inventory) {}
 
   // POST /v1/equipment/scanned: looks the scanned equipment's part up in the inventory service
-  // and answers its name when the service knows it.
+  // and answers its name when the service knows it. At most a few lookups run at once (each
+  // holds its handler thread); one beyond them is answered 503 at once.
   http::Response EquipmentScanned(http::Request& request) const;
 
  private:
@@ -24,7 +25,7 @@ class EquipmentRoutes {
   const devices::Inventory& inventory_;
 };
 
-// 200 with {"Name": ...} for a part name, else 200 "OK".
-http::Response EquipmentScannedAnswer(const std::optional<std::string>& partName);
+// 503 when the lookup was refused as busy; 200 with {"Name": ...} for a part name, else 200 "OK".
+http::Response EquipmentScannedAnswer(const devices::PartLookup& lookup);
 
 }  // namespace routes::equipment

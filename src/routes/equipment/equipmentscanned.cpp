@@ -10,9 +10,10 @@
 
 namespace routes::equipment {
 
-http::Response EquipmentScannedAnswer(const std::optional<std::string>& partName) {
-  if (!partName) return http::Response::Status(200);
-  return http::Response::Json(200, base::MarshalJson(boost::json::object{{"Name", *partName}}));
+http::Response EquipmentScannedAnswer(const devices::PartLookup& lookup) {
+  if (lookup.busy) return http::Response::Status(503);
+  if (!lookup.name) return http::Response::Status(200);
+  return http::Response::Json(200, base::MarshalJson(boost::json::object{{"Name", *lookup.name}}));
 }
 
 http::Response EquipmentRoutes::EquipmentScanned(http::Request& request) const {
@@ -30,8 +31,9 @@ http::Response EquipmentRoutes::EquipmentScanned(http::Request& request) const {
 
   // Without a part item id (no such row, or the read failed) the inventory is not asked.
   auto partItemId = equipment_.PartItemIdOf(body.Id);
-  if (!partItemId.LogFailure("Failed to read equipment") || !*partItemId) return EquipmentScannedAnswer(std::nullopt);
-  // A blocking call, on the handler pool where blocking is allowed.
+  if (!partItemId.LogFailure("Failed to read equipment") || !*partItemId) return EquipmentScannedAnswer({});
+  // A blocking call, on the handler pool where blocking is allowed; the lookup limit keeps a
+  // hung service from taking all of the pool.
   return EquipmentScannedAnswer(inventory_.PartName(**partItemId));
 }
 

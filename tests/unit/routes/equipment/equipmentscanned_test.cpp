@@ -12,17 +12,18 @@ std::string contentType(const http::Response& response) {
 }
 
 TEST(EquipmentScannedAnswer, NamesThePartAsJson) {
-  http::Response answer = routes::equipment::EquipmentScannedAnswer("Drill <M6> & bits");
+  http::Response answer = routes::equipment::EquipmentScannedAnswer({.name = "Drill <M6> & bits"});
   EXPECT_EQ(answer.status, 200u);
   EXPECT_EQ(answer.body, R"({"Name":"Drill \u003cM6\u003e \u0026 bits"})");
   EXPECT_EQ(contentType(answer).rfind("application/json", 0), 0u);
 }
 
-TEST(EquipmentScannedAnswer, WithoutANameIsAPlainOk) {
-  http::Response answer = routes::equipment::EquipmentScannedAnswer(std::nullopt);
+TEST(EquipmentScannedAnswer, WithoutANameIsAPlainOkAndABusyLookupA503) {
+  http::Response answer = routes::equipment::EquipmentScannedAnswer({});
   EXPECT_EQ(answer.status, 200u);
   EXPECT_EQ(answer.body, "OK");
   EXPECT_EQ(contentType(answer).rfind("text/plain", 0), 0u);
+  EXPECT_EQ(routes::equipment::EquipmentScannedAnswer({.busy = true, .name = std::nullopt}).status, 503u);
 }
 
 class EquipmentScannedBodies : public ::testing::Test {
@@ -37,7 +38,7 @@ class EquipmentScannedBodies : public ::testing::Test {
 
   store::Database closed;  // never opened: a lookup would fail and answer 200
   store::EquipmentRepository equipment{closed};
-  devices::Inventory inventory{"", ""};
+  devices::Inventory inventory{"", "", {}};
   routes::equipment::EquipmentRoutes routes{equipment, inventory};
 };
 
