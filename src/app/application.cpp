@@ -56,6 +56,7 @@ Application::Application(settings::Settings settings)
       apiKeyAdministration_(apiKeys_, delivery_, activityLog_, clock_),
       scannerUse_(scanners_, delivery_, activityLog_),
       inventory_(settings_.InventoryUrl, settings_.InventoryToken, {}),
+      loginFailures_(clock_, {.failuresAllowed = settings_.LoginFailureLimit}),
       workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_),
       snapshot_(users_, roles_, scanners_, apiKeys_, registry_, presence_, permissions_,
                 {.categoryGroups = [this] { return workflows_.categoryGroups.Sorted(); },
@@ -97,7 +98,8 @@ Application::Application(settings::Settings settings)
                                          .runner = workflows_.runner,
                                          .log = activityLog_,
                                          .clock = clock_,
-                                         .avatarFolder = settings_.FolderPaths.PublicStatic + "avatars/"});
+                                         .avatarFolder = settings_.FolderPaths.PublicStatic + "avatars/",
+                                         .loginFailures = loginFailures_});
             return router;
           }()),
       stepLockTicker_(server_, workflows_.stepLocks, delivery_, clock_) {}

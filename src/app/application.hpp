@@ -5,6 +5,7 @@
 
 #include "accounts/allusers.hpp"
 #include "accounts/apikeys.hpp"
+#include "accounts/loginfailures.hpp"
 #include "accounts/permissions.hpp"
 #include "accounts/roles.hpp"
 #include "accounts/systempermissions.hpp"
@@ -74,6 +75,7 @@ class Application {
   const accounts::ApiKeys apiKeyAdministration_;
   const devices::Scanners scannerUse_;
   const devices::Inventory inventory_;
+  accounts::LoginFailures loginFailures_;
   workflows::Workflows workflows_;
 
   const hub::Snapshot snapshot_;

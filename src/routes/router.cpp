@@ -25,7 +25,7 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   auto auth =
       std::make_shared<const Authentication>(use.users, use.scanners, use.apiKeys, use.delivery, use.log, use.clock);
   auto user = std::make_shared<const user::UserRoutes>(use.users, use.delivery, use.presence, use.log, use.clock,
-                                                       use.avatarFolder);
+                                                       use.avatarFolder, use.loginFailures);
   auto scanner = std::make_shared<const scanner::ScannerRoutes>(use.scanners, use.delivery, use.log, use.clock);
   auto logReader = std::make_shared<const logreader::LogReader>(use.permissions, use.log);
   auto equipment = std::make_shared<const equipment::EquipmentRoutes>(use.equipment, use.inventory);

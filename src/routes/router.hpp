@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "accounts/loginfailures.hpp"
 #include "accounts/permissions.hpp"
 #include "base/clock.hpp"
 #include "devices/inventory.hpp"
@@ -33,6 +34,7 @@ struct RouteDependencies {
   const logs::ActivityLog& log;
   const base::Clock& clock;
   std::string avatarFolder;  // the public folder's "avatars/", with its trailing "/"
+  accounts::LoginFailures& loginFailures;
 };
 
 // Installs the HTTP API under "/v1" in its documented order. The public folder is served by the

@@ -1,5 +1,6 @@
 #include "settings/settings.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,19 @@ std::string env(const char* key) {
 }
 
 bool envBool(const char* key) { return env(key) == "true"; }
+
+// An unset or empty variable keeps the default; any other value must be a count of at least
+// `minimum`, or start-up ends naming the setting (the console log does not exist yet).
+void envCount(const char* key, unsigned minimum, unsigned& value) {
+  const std::string text = env(key);
+  if (text.empty()) return;
+  std::optional<unsigned> parsed = ParseCount(text);
+  if (!parsed || *parsed < minimum) {
+    std::fprintf(stderr, "Invalid %s \"%s\": a whole number of at least %u is required\n", key, text.c_str(), minimum);
+    std::exit(1);
+  }
+  value = *parsed;
+}
 
 // Fills the environment from .env without overriding what is already set.
 void loadEnvFile() {
@@ -33,6 +47,14 @@ std::string trim(std::string_view s) {
 }
 
 }  // namespace
+
+std::optional<unsigned> ParseCount(std::string_view text) {
+  unsigned value = 0;
+  const char* end = text.data() + text.size();
+  auto [parsed, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || parsed != end) return std::nullopt;
+  return value;
+}
 
 std::vector<EnvAssignment> ParseEnvFile(const std::string& text) {
   std::vector<EnvAssignment> out;
@@ -85,6 +107,8 @@ Settings Load() {
   loaded.InventoryUrl = env("INVENTORY_URL");
   loaded.InventoryToken = env("INVENTORY_TOKEN");
   loaded.MasterAccountInitialPassword = env("MASTER_ACCOUNT_INITIAL_PASSWORD");
+  envCount("MARIADB_TIMEOUT_SECONDS", 1, loaded.MariaDB.TimeoutSeconds);
+  envCount("LOGIN_FAILURE_LIMIT", 0, loaded.LoginFailureLimit);
   return loaded;
 }
 

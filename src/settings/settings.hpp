@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace settings {
@@ -19,6 +21,8 @@ struct MariaDB {
   std::string Username;
   std::string Password;
   std::string DatabaseName;
+  // Read and write limit of every statement, and how long a call waits for a free connection.
+  unsigned TimeoutSeconds = 10;
 };
 
 struct Settings {
@@ -33,6 +37,8 @@ struct Settings {
   std::string InventoryUrl;
   std::string InventoryToken;
   std::string MasterAccountInitialPassword;
+  // Failed logins of one username from one address before it is locked out; 0: no limit.
+  unsigned LoginFailureLimit = 10;
 };
 
 // True when the variable DOCKER is set to a non-empty value.
@@ -41,6 +47,10 @@ bool IsDockerMode();
 // Chooses the source (environment alone in docker mode, else .env filling the environment
 // without overriding it) and reads every setting.
 Settings Load();
+
+// The whole decimal number of a setting's text (digits only, no sign or spaces); nothing when it
+// is not one or does not fit.
+std::optional<unsigned> ParseCount(std::string_view text);
 
 // Parses .env text into key/value pairs in file order (exposed for tests).
 struct EnvAssignment {

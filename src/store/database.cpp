@@ -18,7 +18,6 @@ namespace store {
 namespace {
 
 constexpr size_t kMaxConnections = 16;
-constexpr unsigned kConnectTimeoutSeconds = 10;
 // Statements built with a varying number of placeholders would otherwise pile up on the server.
 constexpr size_t kMaxCachedStatements = 128;
 // Fixed-size values (numbers, date-times) fit; longer texts are sized from the stored result.
@@ -65,6 +64,7 @@ struct Settings {
   std::string user;
   std::string password;
   std::string databaseName;
+  std::chrono::seconds timeout{0};
 };
 
 // Parameters as Connector/C binds them; the texts and numbers live here while the statement runs.
@@ -168,7 +168,11 @@ struct Database::Impl {
     unsigned protocol = MYSQL_PROTOCOL_TCP;  // also for "localhost", which would pick the socket
     mysql_optionsv(handle, MYSQL_OPT_PROTOCOL, &protocol);
     mysql_optionsv(handle, MYSQL_SET_CHARSET_NAME, "utf8mb4");
-    mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &kConnectTimeoutSeconds);
+    // A server that accepts but stops answering must not hold a caller (or the hub) forever.
+    const auto timeoutSeconds = static_cast<unsigned>(settings.timeout.count());
+    mysql_optionsv(handle, MYSQL_OPT_CONNECT_TIMEOUT, &timeoutSeconds);
+    mysql_optionsv(handle, MYSQL_OPT_READ_TIMEOUT, &timeoutSeconds);
+    mysql_optionsv(handle, MYSQL_OPT_WRITE_TIMEOUT, &timeoutSeconds);
     mysql_optionsv(handle, MYSQL_INIT_COMMAND, kAllowZeroDates);
     if (!mysql_real_connect(handle, settings.host.c_str(), settings.user.c_str(), settings.password.c_str(),
                             settings.databaseName.c_str(), settings.port, nullptr, 0))
@@ -178,7 +182,8 @@ struct Database::Impl {
 
   std::variant<std::unique_ptr<Connection>, std::string> checkOut() {
     std::unique_lock lock(mutex);
-    released.wait(lock, [&] { return !idle.empty() || open < kMaxConnections; });
+    if (!released.wait_for(lock, settings.timeout, [&] { return !idle.empty() || open < kMaxConnections; }))
+      return std::string("Timed out waiting for a free database connection");
     if (!idle.empty()) {
       auto connection = std::move(idle.back());
       idle.pop_back();
@@ -292,12 +297,12 @@ Database::Database() = default;
 Database::~Database() = default;
 
 std::string Database::Open(const std::string& host, unsigned port, const std::string& user, const std::string& password,
-                           const std::string& databaseName) {
+                           const std::string& databaseName, std::chrono::seconds timeout) {
   // Called on the main thread before any other: the library's global set-up is not thread-safe.
   static const bool libraryReady = mysql_library_init(0, nullptr, nullptr) == 0;
   if (!libraryReady) return "Failed to initialise the database client library";
   if (!impl_) impl_ = std::make_unique<Impl>();
-  impl_->settings = Settings{host, port, user, password, databaseName};
+  impl_->settings = Settings{host, port, user, password, databaseName, timeout};
   auto first = impl_->checkOut();
   if (auto* error = std::get_if<std::string>(&first)) return *error;
   impl_->giveBack(std::move(std::get<std::unique_ptr<Connection>>(first)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,11 +51,14 @@ class Database {
   Database& operator=(const Database&) = delete;
 
   // Opens the first connection (so a wrong host, login or database fails here) and keeps the
-  // settings for more. Empty text on success, else the client's error text.
+  // settings for more. Empty text on success, else the client's error text. `timeout` bounds
+  // connecting, every read and write of a connection, and the wait for a free connection.
   std::string Open(const std::string& host, unsigned port, const std::string& user, const std::string& password,
-                   const std::string& databaseName);
+                   const std::string& databaseName, std::chrono::seconds timeout);
 
-  // Runs one statement on a pooled connection. Errors are returned, not logged.
+  // Runs one statement on a pooled connection. Errors are returned, not logged: a server that
+  // stops answering, or a pool that stays busy, is an error after the time limit. A connection
+  // that lost its server (a timed-out one included) is dropped; the next call opens a new one.
   Result Query(std::string_view sql, const std::vector<Param>& params = {});
 
   // Convenience for statements whose result set is not needed.

@@ -1,4 +1,5 @@
 #include <charconv>
+#include <chrono>
 
 #include "logs/console.hpp"
 #include "settings/settings.hpp"
@@ -15,7 +16,8 @@ void InitDatabase(Database& db, const settings::MariaDB& settings) {
   if (ec != std::errc() || parsed != end || port == 0 || port > 65535)
     logs::Fatal("Invalid MariaDB port \"" + settings.Port + "\"");
 
-  std::string error = db.Open(settings.Hostname, port, settings.Username, settings.Password, settings.DatabaseName);
+  std::string error = db.Open(settings.Hostname, port, settings.Username, settings.Password, settings.DatabaseName,
+                              std::chrono::seconds{settings.TimeoutSeconds});
   if (!error.empty()) logs::Fatal(error);
   UpdateSchema(db);
 }

@@ -16,6 +16,12 @@ http::Response UserRoutes::Login(http::Request& request) const {
   records::UserLoginRequest body;
   if (auto refusal = routes::ParseBody(request, body)) return *refusal;
   if (auto refusal = routes::ValidateBody(body)) return *refusal;
+  // Refused before the password is even decoded: the right one is refused too while locked out.
+  if (auto lockedFor = loginFailures_.LockedFor(body.Username, request.remoteAddress)) {
+    http::Response refusal = http::Response::Status(429);
+    refusal.SetHeader("Retry-After", std::to_string(lockedFor->count()));
+    return refusal;
+  }
 
   std::optional<std::string> password = crypto::Base64Decode(body.Password);
   if (!password) {
@@ -29,11 +35,14 @@ http::Response UserRoutes::Login(http::Request& request) const {
   auto found = users_.FindUserByUsername(body.Username);
   if (!found.ok() || !*found) {
     spdlog::error("User not found");
+    // A look-up that failed is no guess of the caller's.
+    if (found.ok()) loginFailures_.RecordFailure(body.Username, request.remoteAddress);
     return http::Response::Status(400);
   }
   const records::User& user = **found;
   if (!crypto::BcryptVerify(*password, user.Password)) {
     spdlog::error("Incorrect password");
+    loginFailures_.RecordFailure(body.Username, request.remoteAddress);
     return http::Response::Status(400);
   }
   if (user.Deactivated) return http::Response::Status(401);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "accounts/loginfailures.hpp"
 #include "base/clock.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/http/http.hpp"
@@ -16,15 +17,18 @@ namespace routes::user {
 class UserRoutes {
  public:
   UserRoutes(store::UsersRepository& users, const realtime::Delivery& delivery, const realtime::Presence& presence,
-             const logs::ActivityLog& log, const base::Clock& clock, std::string avatarFolder)
+             const logs::ActivityLog& log, const base::Clock& clock, std::string avatarFolder,
+             accounts::LoginFailures& loginFailures)
       : users_(users),
         delivery_(delivery),
         presence_(presence),
         log_(log),
         clock_(clock),
-        avatarFolder_(std::move(avatarFolder)) {}
+        avatarFolder_(std::move(avatarFolder)),
+        loginFailures_(loginFailures) {}
 
-  // POST /v1/user/auth/login: a new session for a user name and a Base64 password.
+  // POST /v1/user/auth/login: a new session for a user name and a Base64 password; 429 while the
+  // username is locked out for the caller's address after too many failures.
   http::Response Login(http::Request& request) const;
   // DELETE /v1/user/auth/logout: ends the calling session and closes its dashboards.
   http::Response Logout(http::Request& request) const;
@@ -40,6 +44,7 @@ class UserRoutes {
   const logs::ActivityLog& log_;
   const base::Clock& clock_;
   const std::string avatarFolder_;
+  accounts::LoginFailures& loginFailures_;
 };
 
 }  // namespace routes::user

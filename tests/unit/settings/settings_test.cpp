@@ -18,4 +18,12 @@ TEST(ParseEnvFile, ReadsAssignmentsAndSkipsCommentsAndBlanks) {
                                                                    {"URL", "http://x/?a=b"}}));
 }
 
+TEST(ParseCount, TakesOnlyPlainDecimalDigitsThatFit) {
+  EXPECT_EQ(settings::ParseCount("0"), 0u);
+  EXPECT_EQ(settings::ParseCount("10"), 10u);
+  EXPECT_EQ(settings::ParseCount("4294967295"), 4294967295u);
+  for (const char* text : {"", "-1", "+3", " 3", "3 ", "3s", "1e3", "0x10", "4294967296"})
+    EXPECT_EQ(settings::ParseCount(text), std::nullopt) << text;
+}
+
 }  // namespace
