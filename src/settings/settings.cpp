@@ -1,5 +1,6 @@
 #include "settings/settings.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -54,6 +55,16 @@ std::vector<EnvAssignment> ParseEnvFile(const std::string& text) {
   return out;
 }
 
+unsigned long WholeNumberSetting(std::string_view key, std::string_view value, unsigned long min, unsigned long max) {
+  unsigned long number = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || number < min || number > max) {
+    throw InvalidSetting(std::string(key) + " must be an integer from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", not \"" + std::string(value) + "\"");
+  }
+  return number;
+}
+
 bool IsDockerMode() { return !env("DOCKER").empty(); }
 
 Settings Load() {
@@ -70,6 +81,7 @@ Settings Load() {
   loaded.ColorizedOutput = envBool("COLORIZED_OUTPUT");
   loaded.Host = env("HOST");
   loaded.Port = env("PORT");
+  WholeNumberSetting("PORT", loaded.Port, 0, 65535);
   loaded.FolderPaths.GroupTasksGroups = env("FOLDER_GROUPTASKS_GROUPS");
   loaded.FolderPaths.GroupTasksRunningTasks = env("FOLDER_GROUPTASKS_RUNNINGTASKS");
   loaded.FolderPaths.LogsGroupTasks = env("FOLDER_LOGS_GROUPTASKS");

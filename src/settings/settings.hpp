@@ -1,6 +1,8 @@
 #pragma once
 
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace settings {
@@ -35,11 +37,21 @@ struct Settings {
   std::string MasterAccountInitialPassword;
 };
 
+// A setting whose value breaks its rule; the message names the setting and the rule.
+struct InvalidSetting : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The value as a whole number from min to max (decimal digits only); InvalidSetting naming the
+// setting otherwise.
+unsigned long WholeNumberSetting(std::string_view key, std::string_view value, unsigned long min, unsigned long max);
+
 // True when the variable DOCKER is set to a non-empty value.
 bool IsDockerMode();
 
 // Chooses the source (environment alone in docker mode, else .env filling the environment
-// without overriding it) and reads every setting.
+// without overriding it) and reads every setting. Throws InvalidSetting for a value that breaks
+// its rule.
 Settings Load();
 
 // Parses .env text into key/value pairs in file order (exposed for tests).
