@@ -7,6 +7,7 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -15,7 +16,8 @@ namespace http {
 // Accepts connections and starts an HttpSession, on a strand of its own, for each.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(boost::asio::io_context& context, const Responder& responder, boost::asio::thread_pool& pool);
+  Listener(boost::asio::io_context& context, const Responder& responder, boost::asio::thread_pool& pool,
+           std::chrono::milliseconds writeTimeout);
 
   // Binds to the first address of the host that accepts and listens; the error text on failure.
   std::string Listen(const std::string& host, const std::string& port);
@@ -31,6 +33,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   boost::asio::steady_timer retryTimer_;
   const Responder& responder_;
   boost::asio::thread_pool& pool_;
+  const std::chrono::milliseconds writeTimeout_;
 };
 
 }  // namespace http

@@ -79,7 +79,8 @@ Server::Server(ServerOptions options, Router router)
 Server::~Server() { Stop(); }
 
 std::string Server::Start() {
-  state_->listener = std::make_shared<Listener>(state_->context, state_->responder, state_->pool);
+  state_->listener =
+      std::make_shared<Listener>(state_->context, state_->responder, state_->pool, state_->options.writeTimeout);
   if (std::string error = state_->listener->Listen(state_->options.host, state_->options.port); !error.empty()) {
     return error;
   }
