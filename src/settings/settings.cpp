@@ -97,6 +97,9 @@ Settings Load() {
   loaded.InventoryUrl = env("INVENTORY_URL");
   loaded.InventoryToken = env("INVENTORY_TOKEN");
   loaded.MasterAccountInitialPassword = env("MASTER_ACCOUNT_INITIAL_PASSWORD");
+  if (std::string maxConnections = env("MAX_CONNECTIONS"); !maxConnections.empty()) {
+    loaded.MaxConnections = WholeNumberSetting("MAX_CONNECTIONS", maxConnections, 1, 1'000'000);
+  }
   return loaded;
 }
 

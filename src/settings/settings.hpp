@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -35,6 +37,7 @@ struct Settings {
   std::string InventoryUrl;
   std::string InventoryToken;
   std::string MasterAccountInitialPassword;
+  std::optional<size_t> MaxConnections;  // MAX_CONNECTIONS; unset: the HTTP server's default
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.

@@ -185,3 +185,11 @@ def test_a_port_that_is_not_an_integer_from_0_to_65535_is_refused(server, port):
 
     assert run.returncode == 1
     assert f'PORT must be an integer from 0 to 65535, not "{port}"' in run.stderr()
+
+
+@pytest.mark.parametrize("value", ["0", "ten", "1000001"])
+def test_a_connection_cap_that_is_not_an_integer_from_1_to_1000000_is_refused(server, value):
+    run = server.run(settings={"MAX_CONNECTIONS": value})
+
+    assert run.returncode == 1
+    assert f'MAX_CONNECTIONS must be an integer from 1 to 1000000, not "{value}"' in run.stderr()

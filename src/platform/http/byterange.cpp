@@ -16,9 +16,7 @@ std::optional<std::uint64_t> number(std::string_view text) {
   return value;
 }
 
-RangeChoice part(std::uint64_t first, std::uint64_t last) {
-  return {RangeChoice::Kind::Part, first, last - first + 1};
-}
+RangeChoice part(std::uint64_t first, std::uint64_t last) { return {RangeChoice::Kind::Part, first, last - first + 1}; }
 
 }  // namespace
 

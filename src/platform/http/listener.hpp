@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/connectionslot.hpp"
 #include "platform/http/responder.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -13,11 +14,12 @@
 
 namespace http {
 
-// Accepts connections and starts an HttpSession, on a strand of its own, for each.
+// Accepts connections and starts an HttpSession, on a strand of its own, for each; beyond
+// maxConnections open ones the session only refuses.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(boost::asio::io_context& context, const Responder& responder, boost::asio::thread_pool& pool,
-           std::chrono::milliseconds writeTimeout);
+           std::chrono::milliseconds writeTimeout, size_t maxConnections);
 
   // Binds to the first address of the host that accepts and listens; the error text on failure.
   std::string Listen(const std::string& host, const std::string& port);
@@ -34,6 +36,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   const Responder& responder_;
   boost::asio::thread_pool& pool_;
   const std::chrono::milliseconds writeTimeout_;
+  const std::shared_ptr<ConnectionCount> connections_;
 };
 
 }  // namespace http

@@ -32,6 +32,8 @@ struct ServerOptions {
   UpgradeHandler upgrade;      // optional
   // A client that takes no part of an answer for this long is dropped.
   std::chrono::milliseconds writeTimeout = std::chrono::seconds(30);
+  // Open connections at most, HTTP and taken over alike; a request beyond them is answered 503.
+  size_t maxConnections = 10000;
 };
 
 // A tick repeated on the server's network threads until Stop (or destruction). It must be

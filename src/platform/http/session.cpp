@@ -25,6 +25,8 @@ constexpr std::uint64_t bodyLimit = 4 * 1024 * 1024;
 constexpr std::uint32_t headerLimit = 16 * 1024;
 constexpr std::chrono::seconds readTimeout{30};
 constexpr std::chrono::seconds drainTime{5};
+// A connection beyond the cap holds a descriptor only briefly while it waits for its request.
+constexpr std::chrono::seconds overCapReadTimeout{5};
 constexpr std::size_t drainChunk = 64 * 1024;
 constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -64,8 +66,12 @@ bhttp::response<ResponseBody> toMessage(Response response, unsigned version, boo
 }  // namespace
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& responder, net::thread_pool& pool,
-                         std::chrono::milliseconds writeTimeout)
-    : stream_(std::move(socket)), responder_(responder), pool_(pool), writeTimeout_(writeTimeout) {
+                         std::chrono::milliseconds writeTimeout, ConnectionSlot slot)
+    : stream_(std::move(socket)),
+      responder_(responder),
+      pool_(pool),
+      writeTimeout_(writeTimeout),
+      slot_(std::move(slot)) {
   beast::error_code error;
   net::ip::tcp::endpoint remote = stream_.socket().remote_endpoint(error);
   if (error) return;
@@ -85,13 +91,14 @@ void HttpSession::doReadHeader() {
   parser_.emplace();
   parser_->header_limit(headerLimit);
   parser_->body_limit(bodyLimit);
-  stream_.expires_after(readTimeout);
+  stream_.expires_after(slot_ ? readTimeout : overCapReadTimeout);
   bhttp::async_read_header(stream_, buffer_, *parser_,
                            beast::bind_front_handler(&HttpSession::onReadHeader, shared_from_this()));
 }
 
 void HttpSession::onReadHeader(beast::error_code error, std::size_t) {
   if (error) return onReadFailed(error);
+  if (!slot_) return refuse(503);
   if (parser_->is_done()) return dispatchToPool();
   const auto& header = parser_->get();
   if (header.version() >= 11 && beast::iequals(header[bhttp::field::expect], "100-continue")) {
@@ -148,7 +155,7 @@ void HttpSession::dispatchToPool() {
   net::post(pool_, [self = shared_from_this(), request = std::move(request), received, headOnly, keepAlive,
                     version]() mutable {
     // The connection waits for this answer, so nothing else touches the stream or the parser now.
-    ConnectionHandover handover(self->stream_, *self->parser_);
+    ConnectionHandover handover(self->stream_, *self->parser_, self->slot_);
     std::optional<Response> response = self->responder_.Respond(request, handover, received);
     if (!response) return;  // taken over, or to be closed
     net::post(self->stream_.get_executor(),

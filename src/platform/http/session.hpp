@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/connectionslot.hpp"
 #include "platform/http/responder.hpp"
 #include "platform/http/responsebody.hpp"
 #include "platform/http/upgrade.hpp"
@@ -22,9 +23,10 @@ namespace http {
 // operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  // A write that makes no progress for writeTimeout drops the connection.
+  // A write that makes no progress for writeTimeout drops the connection. Without a slot (the
+  // server is at its cap) the first request is answered 503 and the connection closed.
   HttpSession(boost::asio::ip::tcp::socket&& socket, const Responder& responder, boost::asio::thread_pool& pool,
-              std::chrono::milliseconds writeTimeout);
+              std::chrono::milliseconds writeTimeout, ConnectionSlot slot);
 
   void Start();
 
@@ -62,6 +64,7 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   const Responder& responder_;
   boost::asio::thread_pool& pool_;
   const std::chrono::milliseconds writeTimeout_;
+  ConnectionSlot slot_;
 };
 
 }  // namespace http

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -323,6 +325,51 @@ TEST_F(LargeFileServer, SendsTheWholeFileToAReaderAndDropsAClientThatTakesNothin
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   // What the kernel had buffered arrives, then the end: the server gave up on the rest.
   EXPECT_LT(stalled.ReadToEnd().size(), fileSize);
+}
+
+TEST(Server, AnswersConnectionsBeyondTheCapWith503AndKeepsTheOpenOnes) {
+  std::mutex takenMutex;
+  std::vector<http::TakenConnection> taken;
+  http::Router router;
+  router.Add("GET", "/v1/ping", {}, [](http::Request&) { return http::Response::Text(200, "pong"); });
+  http::ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = "0";
+  options.maxConnections = 2;
+  options.upgrade = [&](http::Request&, http::ConnectionHandover& handover) -> std::optional<http::Response> {
+    std::lock_guard lock(takenMutex);
+    taken.push_back(handover.Take());
+    return std::nullopt;
+  };
+  http::Server server(std::move(options), std::move(router));
+  ASSERT_EQ(server.Start(), "");
+
+  Client open(server.Port());
+  ASSERT_EQ(open.Send(request(bhttp::verb::get, "/v1/ping")).body(), "pong");
+  Client upgraded(server.Port());
+  upgraded.WriteRaw("GET /ws HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto takenCount = [&] {
+    std::lock_guard lock(takenMutex);
+    return taken.size();
+  };
+  while (takenCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  // Both kinds count: a third HTTP request and a third upgrade are refused.
+  for (const char* target : {"/v1/ping", "/ws"}) {
+    Client beyond(server.Port());
+    ClientResponse refused = beyond.Send(request(bhttp::verb::get, target));
+    EXPECT_EQ(refused.result_int(), 503u) << target;
+    EXPECT_FALSE(refused.keep_alive()) << target;
+  }
+  EXPECT_EQ(open.Send(request(bhttp::verb::get, "/v1/ping")).body(), "pong");
+
+  // A taken connection gives its place back once it is gone.
+  {
+    std::lock_guard lock(takenMutex);
+    taken.clear();
+  }
+  Client after(server.Port());
+  EXPECT_EQ(after.Send(request(bhttp::verb::get, "/v1/ping")).body(), "pong");
 }
 
 TEST(Server, ReportsWhyItCannotListen) {
