@@ -82,6 +82,7 @@ Application::Application(settings::Settings settings)
             options.requestLog = settings_.Debug;
             options.publicFolder = settings_.FolderPaths.PublicStatic;
             options.upgrade = wsserver::WebSocketServer(hub_, users_);
+            if (settings_.MaxConnections) options.maxConnections = *settings_.MaxConnections;
             return options;
           }(),
           [this] {

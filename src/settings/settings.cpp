@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
 #include <sstream>
 
 namespace settings {
@@ -17,17 +18,12 @@ std::string env(const char* key) {
 
 bool envBool(const char* key) { return env(key) == "true"; }
 
-// An unset or empty variable keeps the default; any other value must be a count of at least
-// `minimum`, or start-up ends naming the setting (the console log does not exist yet).
-void envCount(const char* key, unsigned minimum, unsigned& value) {
-  const std::string text = env(key);
-  if (text.empty()) return;
-  std::optional<unsigned> parsed = ParseCount(text);
-  if (!parsed || *parsed < minimum) {
-    std::fprintf(stderr, "Invalid %s \"%s\": a whole number of at least %u is required\n", key, text.c_str(), minimum);
-    std::exit(1);
-  }
-  value = *parsed;
+// An unset or empty variable keeps the default; any other value must be a whole number from
+// min to max (InvalidSetting naming the setting otherwise).
+template <class Number>
+void envNumber(const char* key, unsigned long min, unsigned long max, Number& value) {
+  if (const std::string text = env(key); !text.empty())
+    value = static_cast<Number>(WholeNumberSetting(key, text, min, max));
 }
 
 // Fills the environment from .env without overriding what is already set.
@@ -47,14 +43,6 @@ std::string trim(std::string_view s) {
 }
 
 }  // namespace
-
-std::optional<unsigned> ParseCount(std::string_view text) {
-  unsigned value = 0;
-  const char* end = text.data() + text.size();
-  auto [parsed, ec] = std::from_chars(text.data(), end, value);
-  if (text.empty() || ec != std::errc() || parsed != end) return std::nullopt;
-  return value;
-}
 
 std::vector<EnvAssignment> ParseEnvFile(const std::string& text) {
   std::vector<EnvAssignment> out;
@@ -76,6 +64,16 @@ std::vector<EnvAssignment> ParseEnvFile(const std::string& text) {
   return out;
 }
 
+unsigned long WholeNumberSetting(std::string_view key, std::string_view value, unsigned long min, unsigned long max) {
+  unsigned long number = 0;
+  auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (value.empty() || error != std::errc() || end != value.data() + value.size() || number < min || number > max) {
+    throw InvalidSetting(std::string(key) + " must be an integer from " + std::to_string(min) + " to " +
+                         std::to_string(max) + ", not \"" + std::string(value) + "\"");
+  }
+  return number;
+}
+
 bool IsDockerMode() { return !env("DOCKER").empty(); }
 
 Settings Load() {
@@ -92,6 +90,7 @@ Settings Load() {
   loaded.ColorizedOutput = envBool("COLORIZED_OUTPUT");
   loaded.Host = env("HOST");
   loaded.Port = env("PORT");
+  WholeNumberSetting("PORT", loaded.Port, 0, 65535);
   loaded.FolderPaths.GroupTasksGroups = env("FOLDER_GROUPTASKS_GROUPS");
   loaded.FolderPaths.GroupTasksRunningTasks = env("FOLDER_GROUPTASKS_RUNNINGTASKS");
   loaded.FolderPaths.LogsGroupTasks = env("FOLDER_LOGS_GROUPTASKS");
@@ -107,8 +106,10 @@ Settings Load() {
   loaded.InventoryUrl = env("INVENTORY_URL");
   loaded.InventoryToken = env("INVENTORY_TOKEN");
   loaded.MasterAccountInitialPassword = env("MASTER_ACCOUNT_INITIAL_PASSWORD");
-  envCount("MARIADB_TIMEOUT_SECONDS", 1, loaded.MariaDB.TimeoutSeconds);
-  envCount("LOGIN_FAILURE_LIMIT", 0, loaded.LoginFailureLimit);
+  constexpr unsigned long kAnyCount = std::numeric_limits<unsigned>::max();
+  envNumber("MARIADB_TIMEOUT_SECONDS", 1, kAnyCount, loaded.MariaDB.TimeoutSeconds);
+  envNumber("LOGIN_FAILURE_LIMIT", 0, kAnyCount, loaded.LoginFailureLimit);
+  envNumber("MAX_CONNECTIONS", 1, 1'000'000, loaded.MaxConnections);
   return loaded;
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,18 +41,25 @@ struct Settings {
   std::string MasterAccountInitialPassword;
   // Failed logins of one username from one address before it is locked out; 0: no limit.
   unsigned LoginFailureLimit = 10;
+  std::optional<size_t> MaxConnections;  // MAX_CONNECTIONS; unset: the HTTP server's default
 };
+
+// A setting whose value breaks its rule; the message names the setting and the rule.
+struct InvalidSetting : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// The value as a whole number from min to max (decimal digits only); InvalidSetting naming the
+// setting otherwise.
+unsigned long WholeNumberSetting(std::string_view key, std::string_view value, unsigned long min, unsigned long max);
 
 // True when the variable DOCKER is set to a non-empty value.
 bool IsDockerMode();
 
 // Chooses the source (environment alone in docker mode, else .env filling the environment
-// without overriding it) and reads every setting.
+// without overriding it) and reads every setting. Throws InvalidSetting for a value that breaks
+// its rule.
 Settings Load();
-
-// The whole decimal number of a setting's text (digits only, no sign or spaces); nothing when it
-// is not one or does not fit.
-std::optional<unsigned> ParseCount(std::string_view text);
 
 // Parses .env text into key/value pairs in file order (exposed for tests).
 struct EnvAssignment {

@@ -42,7 +42,7 @@ SETTING_KEYS = (
     "FOLDER_LOGS_GROUPTASKS", "FOLDER_LOGS_SYSTEM", "FOLDER_PUBLIC_STATIC",
     "LOG_LANGUAGE_GROUPTASKS", "LOG_LANGUAGE_SYSTEM",
     "MARIADB_HOSTNAME", "MARIADB_PORT", "MARIADB_USERNAME", "MARIADB_PASSWORD",
-    "MARIADB_DATABASE_NAME", "INVENTORY_URL", "INVENTORY_TOKEN",
+    "MARIADB_DATABASE_NAME", "INVENTORY_URL", "INVENTORY_TOKEN", "MAX_CONNECTIONS",
     "MASTER_ACCOUNT_INITIAL_PASSWORD", "DOCKER", "MARIADB_TIMEOUT_SECONDS", "LOGIN_FAILURE_LIMIT",
 )
 
@@ -272,8 +272,9 @@ class Launcher:
             process = subprocess.Popen([str(BINARY)], cwd=self.folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
                                        umask=umask)
-        # The environment wins over the .env file; 0 lets the server choose.
-        return process, stdout_path, stderr_path, int(env.get("PORT") or merged.get("PORT") or 0)
+        # The environment wins over the .env file; 0 lets the server choose (or refuses the value).
+        port = env.get("PORT") or merged.get("PORT") or "0"
+        return process, stdout_path, stderr_path, int(port) if port.isdigit() else 0
 
     def start(self, settings: Optional[dict] = None, environment: Optional[dict] = None,
               umask: int = 0o022) -> Server:

@@ -2,6 +2,7 @@
 import os
 import re
 import stat
+import time
 
 import pytest
 import requests
@@ -164,3 +165,31 @@ def test_console_log_forms(server):
     lines = [ANSI.sub("", line) for line in coloured.stderr().splitlines()]
     assert lines and all(re.match(r"\d\d:\d\d:\d\d (DBG|INF|WRN|ERR) ", line) for line in lines), lines
     assert any(line.endswith(" INF Created server directory: ./site/avatars/") for line in lines)
+
+
+def test_a_port_in_use_ends_the_start_with_status_1(server):
+    first = server.start()
+
+    began = time.monotonic()
+    run = server.run(settings={"PORT": str(first.port)})
+
+    assert run.returncode == 1
+    # The start-up before the listen takes a fraction of a second; nothing may linger after it.
+    assert time.monotonic() - began < 3
+    assert any(m.startswith(f"Failed to listen on 127.0.0.1:{first.port}") for m in run.messages("error"))
+
+
+@pytest.mark.parametrize("port", ["abc", "99999", "-1", "80x", ""])
+def test_a_port_that_is_not_an_integer_from_0_to_65535_is_refused(server, port):
+    run = server.run(settings={"PORT": port})
+
+    assert run.returncode == 1
+    assert f'PORT must be an integer from 0 to 65535, not "{port}"' in run.stderr()
+
+
+@pytest.mark.parametrize("value", ["0", "ten", "1000001"])
+def test_a_connection_cap_that_is_not_an_integer_from_1_to_1000000_is_refused(server, value):
+    run = server.run(settings={"MAX_CONNECTIONS": value})
+
+    assert run.returncode == 1
+    assert f'MAX_CONNECTIONS must be an integer from 1 to 1000000, not "{value}"' in run.stderr()

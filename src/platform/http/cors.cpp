@@ -7,7 +7,7 @@ bool IsPreflight(const Request& request) {
 }
 
 Response AnswerPreflight(const Request& request) {
-  Response response{204, {}, {}};
+  Response response{204, {}, {}, {}};
   AllowAnyOrigin(response);
   response.SetHeader("Access-Control-Allow-Methods", "GET,POST,HEAD,PUT,DELETE,PATCH");
   if (request.HasHeader("Access-Control-Request-Headers")) {

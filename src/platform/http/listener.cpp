@@ -23,8 +23,15 @@ std::string describe(const char* what, const tcp::endpoint& endpoint, const boos
 
 }  // namespace
 
-Listener::Listener(net::io_context& context, const Responder& responder, net::thread_pool& pool)
-    : context_(context), acceptor_(context), retryTimer_(context), responder_(responder), pool_(pool) {}
+Listener::Listener(net::io_context& context, const Responder& responder, net::thread_pool& pool,
+                   std::chrono::milliseconds writeTimeout, size_t maxConnections)
+    : context_(context),
+      acceptor_(context),
+      retryTimer_(context),
+      responder_(responder),
+      pool_(pool),
+      writeTimeout_(writeTimeout),
+      connections_(std::make_shared<ConnectionCount>(maxConnections)) {}
 
 std::string Listener::Listen(const std::string& host, const std::string& port) {
   boost::system::error_code error;
@@ -81,7 +88,8 @@ void Listener::onAccept(boost::beast::error_code error, tcp::socket socket) {
   }
   boost::system::error_code optionError;
   socket.set_option(tcp::no_delay(true), optionError);
-  std::make_shared<HttpSession>(std::move(socket), responder_, pool_)->Start();
+  std::make_shared<HttpSession>(std::move(socket), responder_, pool_, writeTimeout_, ConnectionSlot::Take(connections_))
+      ->Start();
   doAccept();
 }
 

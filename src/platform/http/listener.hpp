@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/connectionslot.hpp"
 #include "platform/http/responder.hpp"
 
 #include <boost/asio/io_context.hpp>
@@ -7,15 +8,18 @@
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
+#include <chrono>
 #include <memory>
 #include <string>
 
 namespace http {
 
-// Accepts connections and starts an HttpSession, on a strand of its own, for each.
+// Accepts connections and starts an HttpSession, on a strand of its own, for each; beyond
+// maxConnections open ones the session only refuses.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
-  Listener(boost::asio::io_context& context, const Responder& responder, boost::asio::thread_pool& pool);
+  Listener(boost::asio::io_context& context, const Responder& responder, boost::asio::thread_pool& pool,
+           std::chrono::milliseconds writeTimeout, size_t maxConnections);
 
   // Binds to the first address of the host that accepts and listens; the error text on failure.
   std::string Listen(const std::string& host, const std::string& port);
@@ -31,6 +35,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   boost::asio::steady_timer retryTimer_;
   const Responder& responder_;
   boost::asio::thread_pool& pool_;
+  const std::chrono::milliseconds writeTimeout_;
+  const std::shared_ptr<ConnectionCount> connections_;
 };
 
 }  // namespace http

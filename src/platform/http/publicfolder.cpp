@@ -1,8 +1,11 @@
 #include "platform/http/publicfolder.hpp"
 
-#include "platform/files/files.hpp"
-#include "platform/http/request.hpp"
+#include "platform/http/byterange.hpp"
+#include "platform/http/httpdate.hpp"
+#include "platform/http/openfile.hpp"
 #include "platform/http/router.hpp"
+
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <array>
@@ -102,12 +105,36 @@ std::string_view ContentTypeFor(std::string_view fileName) {
   return "application/octet-stream";
 }
 
-std::optional<Response> ServePublicFile(const std::string& folder, std::string_view path) {
-  std::optional<std::string> file = ResolvePublicFile(folder, path);
+std::optional<Response> ServePublicFile(const std::string& folder, const Request& request) {
+  std::optional<std::string> path = ResolvePublicFile(folder, request.path);
+  if (!path) return std::nullopt;
+  std::shared_ptr<const OpenFile> file = OpenFile::Open(*path);
   if (!file) return std::nullopt;
   Response response;
-  if (!files::ReadFile(*file, response.body).ok()) return std::nullopt;
-  response.SetHeader("Content-Type", std::string(ContentTypeFor(*file)));
+  response.SetHeader("Last-Modified", FormatHttpDate(file->ModifiedAt()));
+  if (std::optional<std::time_t> since = ParseHttpDate(request.Header("If-Modified-Since"));
+      since && file->ModifiedAt() <= *since) {
+    response.status = 304;
+    return response;
+  }
+  response.SetHeader("Content-Type", std::string(ContentTypeFor(*path)));
+  response.SetHeader("Accept-Ranges", "bytes");
+  RangeChoice range = ChooseRange(request.Header("Range"), file->Size());
+  switch (range.kind) {
+    case RangeChoice::Kind::Whole:
+      response.file = FileContent{file, 0, file->Size()};
+      break;
+    case RangeChoice::Kind::Part:
+      response.status = 206;
+      response.SetHeader("Content-Range",
+                         fmt::format("bytes {}-{}/{}", range.first, range.first + range.length - 1, file->Size()));
+      response.file = FileContent{file, range.first, range.length};
+      break;
+    case RangeChoice::Kind::Unsatisfiable:
+      response.status = 416;
+      response.SetHeader("Content-Range", fmt::format("bytes */{}", file->Size()));
+      break;
+  }
   return response;
 }
 

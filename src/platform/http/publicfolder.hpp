@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/request.hpp"
 #include "platform/http/response.hpp"
 
 #include <optional>
@@ -18,8 +19,11 @@ std::optional<std::string> ResolvePublicFile(const std::string& folder, std::str
 // "application/octet-stream" for an unknown one.
 std::string_view ContentTypeFor(std::string_view fileName);
 
-// The whole file that the path names in the folder, with its content type; empty when there is
-// none. Reads block: call it on the handler pool.
-std::optional<Response> ServePublicFile(const std::string& folder, std::string_view path);
+// The answer for the file that the request's path names in the folder, empty when there is none:
+// the open file (or the part of it that a single-range Range header asks for: 206, or 416 when
+// the file has none of it) with its content type, Last-Modified and Accept-Ranges; 304 without a
+// body when If-Modified-Since is not older than the file. Opening blocks: call it on the handler
+// pool.
+std::optional<Response> ServePublicFile(const std::string& folder, const Request& request);
 
 }  // namespace http

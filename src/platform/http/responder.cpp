@@ -50,7 +50,7 @@ std::optional<Response> Responder::respondUnguarded(Request& request, Connection
   if (upgrade_ && isUpgradePath(request.path)) return upgrade_(request, handover);
   if (std::optional<Response> response = router_.Dispatch(request)) return response;
   if (request.method == "GET" || request.method == "HEAD") {
-    if (std::optional<Response> file = ServePublicFile(publicFolder_, request.path)) return file;
+    if (std::optional<Response> file = ServePublicFile(publicFolder_, request)) return file;
   }
   return Response::Status(router_.KnowsPath(request.path) ? 405 : 404);
 }

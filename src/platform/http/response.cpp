@@ -20,13 +20,13 @@ void Response::SetHeader(std::string name, std::string value) {
 Response Response::Status(unsigned status) { return Text(status, std::string(ReasonPhrase(status))); }
 
 Response Response::Text(unsigned status, std::string body) {
-  Response response{status, std::move(body), {}};
+  Response response{status, std::move(body), {}, {}};
   response.SetHeader("Content-Type", std::string(textPlain));
   return response;
 }
 
 Response Response::Json(unsigned status, std::string json) {
-  Response response{status, std::move(json), {}};
+  Response response{status, std::move(json), {}, {}};
   response.SetHeader("Content-Type", "application/json");
   return response;
 }

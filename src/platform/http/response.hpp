@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -8,10 +11,21 @@
 
 namespace http {
 
+class OpenFile;  // platform/http/openfile.hpp
+
+// Bytes of an open file that make up a response body.
+struct FileContent {
+  std::shared_ptr<const OpenFile> file;
+  std::uint64_t offset = 0;
+  std::uint64_t length = 0;
+};
+
 struct Response {
   unsigned status = 200;
   std::string body;
   std::vector<std::pair<std::string, std::string>> headers;
+  // When set, the body is this part of a file, sent from it in bounded pieces; `body` is unused.
+  std::optional<FileContent> file;
 
   // Replaces every header of that name (letter case ignored) with one of the given value.
   void SetHeader(std::string name, std::string value);

@@ -1,8 +1,10 @@
 #include "platform/http/server.hpp"
 
+#include "platform/http/descriptorlimit.hpp"
 #include "platform/http/listener.hpp"
 #include "platform/http/responder.hpp"
 
+#include <spdlog/spdlog.h>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -14,6 +16,13 @@
 #include <vector>
 
 namespace http {
+
+namespace {
+
+// Descriptors beside the connections: database, files being sent, child pipes, refusals.
+constexpr size_t descriptorReserve = 1024;
+
+}  // namespace
 
 // Members are destroyed bottom-up: queued pool tasks and pending handlers may still hold
 // sessions, whose sockets need the context while they close.
@@ -79,7 +88,12 @@ Server::Server(ServerOptions options, Router router)
 Server::~Server() { Stop(); }
 
 std::string Server::Start() {
-  state_->listener = std::make_shared<Listener>(state_->context, state_->responder, state_->pool);
+  if (std::string reason = RaiseDescriptorLimit(state_->options.maxConnections + descriptorReserve); !reason.empty()) {
+    spdlog::warn("Failed to raise the open file limit to fit {} connections: {}", state_->options.maxConnections,
+                 reason);
+  }
+  state_->listener = std::make_shared<Listener>(state_->context, state_->responder, state_->pool,
+                                                state_->options.writeTimeout, state_->options.maxConnections);
   if (std::string error = state_->listener->Listen(state_->options.host, state_->options.port); !error.empty()) {
     return error;
   }

@@ -30,6 +30,10 @@ struct ServerOptions {
   std::string publicFolder;    // served read-only at "/" for GET and HEAD after the routes
   size_t handlerThreads = 16;  // the blocking-work pool that runs every handler
   UpgradeHandler upgrade;      // optional
+  // A client that takes no part of an answer for this long is dropped.
+  std::chrono::milliseconds writeTimeout = std::chrono::seconds(30);
+  // Open connections at most, HTTP and taken over alike; a request beyond them is answered 503.
+  size_t maxConnections = 10000;
 };
 
 // A tick repeated on the server's network threads until Stop (or destruction). It must be
@@ -51,7 +55,8 @@ class RepeatingTimer {
 
 // HTTP/1.1 with keep-alive, one request at a time per connection. Network threads only parse
 // and write; routes, middleware, the upgrade handler and public file reads run on the handler
-// pool. Request bodies over 4 MiB are refused with 413 before any handler runs.
+// pool. Request bodies over 4 MiB are refused with 413 before any handler runs. Public files are
+// sent from the open file in bounded pieces.
 class Server {
  public:
   Server(ServerOptions options, Router router);

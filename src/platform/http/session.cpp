@@ -1,6 +1,7 @@
 #include "platform/http/session.hpp"
 
 #include "platform/http/cors.hpp"
+#include "platform/http/openfile.hpp"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/dispatch.hpp>
@@ -24,6 +25,8 @@ constexpr std::uint64_t bodyLimit = 4 * 1024 * 1024;
 constexpr std::uint32_t headerLimit = 16 * 1024;
 constexpr std::chrono::seconds readTimeout{30};
 constexpr std::chrono::seconds drainTime{5};
+// A connection beyond the cap holds a descriptor only briefly while it waits for its request.
+constexpr std::chrono::seconds overCapReadTimeout{5};
 constexpr std::size_t drainChunk = 64 * 1024;
 constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
@@ -43,18 +46,18 @@ bool isHttpParseError(beast::error_code error) {
 
 bool bodyForbidden(unsigned status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
-bhttp::response<bhttp::string_body> toMessage(Response response, unsigned version, bool headOnly, bool keepAlive) {
+bhttp::response<ResponseBody> toMessage(Response response, unsigned version, bool headOnly, bool keepAlive) {
   AllowAnyOrigin(response);
-  bhttp::response<bhttp::string_body> message;
+  bhttp::response<ResponseBody> message;
   message.version(version);
   message.result(response.status);
   if (std::string_view reason = ReasonPhrase(response.status); !reason.empty()) message.reason(reason);
   for (auto& [name, value] : response.headers) message.insert(name, value);
   if (!bodyForbidden(response.status)) {
-    message.body() = std::move(response.body);
-    message.prepare_payload();
+    message.body() = {std::move(response.body), std::move(response.file)};
+    message.content_length(ResponseBody::size(message.body()));
     // HEAD keeps the Content-Length of the body it does not get.
-    if (headOnly) message.body().clear();
+    if (headOnly) message.body() = {};
   }
   message.keep_alive(keepAlive);
   return message;
@@ -62,8 +65,13 @@ bhttp::response<bhttp::string_body> toMessage(Response response, unsigned versio
 
 }  // namespace
 
-HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& responder, net::thread_pool& pool)
-    : stream_(std::move(socket)), responder_(responder), pool_(pool) {
+HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& responder, net::thread_pool& pool,
+                         std::chrono::milliseconds writeTimeout, ConnectionSlot slot)
+    : stream_(std::move(socket)),
+      responder_(responder),
+      pool_(pool),
+      writeTimeout_(writeTimeout),
+      slot_(std::move(slot)) {
   beast::error_code error;
   net::ip::tcp::endpoint remote = stream_.socket().remote_endpoint(error);
   if (error) return;
@@ -83,13 +91,14 @@ void HttpSession::doReadHeader() {
   parser_.emplace();
   parser_->header_limit(headerLimit);
   parser_->body_limit(bodyLimit);
-  stream_.expires_after(readTimeout);
+  stream_.expires_after(slot_ ? readTimeout : overCapReadTimeout);
   bhttp::async_read_header(stream_, buffer_, *parser_,
                            beast::bind_front_handler(&HttpSession::onReadHeader, shared_from_this()));
 }
 
 void HttpSession::onReadHeader(beast::error_code error, std::size_t) {
   if (error) return onReadFailed(error);
+  if (!slot_) return refuse(503);
   if (parser_->is_done()) return dispatchToPool();
   const auto& header = parser_->get();
   if (header.version() >= 11 && beast::iequals(header[bhttp::field::expect], "100-continue")) {
@@ -146,31 +155,53 @@ void HttpSession::dispatchToPool() {
   net::post(pool_, [self = shared_from_this(), request = std::move(request), received, headOnly, keepAlive,
                     version]() mutable {
     // The connection waits for this answer, so nothing else touches the stream or the parser now.
-    ConnectionHandover handover(self->stream_, *self->parser_);
+    ConnectionHandover handover(self->stream_, *self->parser_, self->slot_);
     std::optional<Response> response = self->responder_.Respond(request, handover, received);
     if (!response) return;  // taken over, or to be closed
-    net::post(
-        self->stream_.get_executor(), [self, response = std::move(*response), headOnly, keepAlive, version]() mutable {
-          self->response_ = toMessage(std::move(response), version, headOnly, keepAlive);
-          bhttp::async_write(self->stream_, self->response_, beast::bind_front_handler(&HttpSession::onWrite, self));
-        });
+    net::post(self->stream_.get_executor(),
+              [self, response = std::move(*response), headOnly, keepAlive, version]() mutable {
+                self->startWrite(toMessage(std::move(response), version, headOnly, keepAlive), &HttpSession::onSent);
+              });
   });
 }
 
-void HttpSession::onWrite(beast::error_code error, std::size_t) {
+void HttpSession::startWrite(bhttp::response<ResponseBody> message, void (HttpSession::*then)()) {
+  serializer_.reset();
+  keepAlive_ = message.keep_alive();
+  response_ = std::move(message);
+  serializer_.emplace(response_);
+  afterWrite_ = then;
+  doWritePiece();
+}
+
+void HttpSession::doWritePiece() {
+  // The limit is on progress, not on the whole answer: a slow reader of a large file keeps going.
+  stream_.expires_after(writeTimeout_);
+  bhttp::async_write_some(stream_, *serializer_,
+                          beast::bind_front_handler(&HttpSession::onWrotePiece, shared_from_this()));
+}
+
+void HttpSession::onWrotePiece(beast::error_code error, std::size_t) {
   if (error) return fail(error, "write");
-  if (!response_.keep_alive()) return shutdownSend();
+  if (!serializer_->is_done()) return doWritePiece();
+  stream_.expires_never();
+  // Frees the file and the answer's text before the connection waits for its next request.
+  serializer_.reset();
+  response_ = {};
+  (this->*afterWrite_)();
+}
+
+void HttpSession::onSent() {
+  if (!keepAlive_) return shutdownSend();
   doReadHeader();
 }
 
 void HttpSession::refuse(unsigned status) {
   stream_.expires_never();
-  response_ = toMessage(Response::Status(status), 11, false, false);
-  bhttp::async_write(stream_, response_, beast::bind_front_handler(&HttpSession::onRefusalSent, shared_from_this()));
+  startWrite(toMessage(Response::Status(status), 11, false, false), &HttpSession::onRefusalSent);
 }
 
-void HttpSession::onRefusalSent(beast::error_code error, std::size_t) {
-  if (error) return fail(error, "write");
+void HttpSession::onRefusalSent() {
   shutdownSend();
   buffer_.clear();
   stream_.expires_after(drainTime);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "platform/http/connectionslot.hpp"
 #include "platform/http/responder.hpp"
+#include "platform/http/responsebody.hpp"
 #include "platform/http/upgrade.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
@@ -8,7 +10,7 @@
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
-#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/serializer.hpp>
 
 #include <chrono>
 #include <memory>
@@ -21,7 +23,10 @@ namespace http {
 // operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
-  HttpSession(boost::asio::ip::tcp::socket&& socket, const Responder& responder, boost::asio::thread_pool& pool);
+  // A write that makes no progress for writeTimeout drops the connection. Without a slot (the
+  // server is at its cap) the first request is answered 503 and the connection closed.
+  HttpSession(boost::asio::ip::tcp::socket&& socket, const Responder& responder, boost::asio::thread_pool& pool,
+              std::chrono::milliseconds writeTimeout, ConnectionSlot slot);
 
   void Start();
 
@@ -34,13 +39,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // A failed read: a closed or idle connection ends, a refused request is answered first.
   void onReadFailed(boost::beast::error_code error);
   void dispatchToPool();
-  void doWrite(Response response, bool headOnly, bool keepAlive);
-  void onWrite(boost::beast::error_code error, std::size_t bytes);
+  // Writes the message piece by piece, then calls `then` (a closing answer ends the connection).
+  void startWrite(boost::beast::http::response<ResponseBody> message, void (HttpSession::*then)());
+  void doWritePiece();
+  void onWrotePiece(boost::beast::error_code error, std::size_t bytes);
+  void onSent();
   // Answers with the status and closes. The rest of the input is read and discarded for a short
   // while first: closing with unread input makes the kernel reset the connection, and a client
   // still uploading would then see the reset instead of the answer.
   void refuse(unsigned status);
-  void onRefusalSent(boost::beast::error_code error, std::size_t bytes);
+  void onRefusalSent();
   void doDrain();
   void onDrain(boost::beast::error_code error, std::size_t bytes);
   void shutdownSend();
@@ -48,10 +56,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<ConnectionHandover::Parser> parser_;
-  boost::beast::http::response<boost::beast::http::string_body> response_;
+  boost::beast::http::response<ResponseBody> response_;
+  std::optional<boost::beast::http::response_serializer<ResponseBody>> serializer_;
+  void (HttpSession::*afterWrite_)() = nullptr;
+  bool keepAlive_ = false;
   std::string remoteAddress_;
   const Responder& responder_;
   boost::asio::thread_pool& pool_;
+  const std::chrono::milliseconds writeTimeout_;
+  ConnectionSlot slot_;
 };
 
 }  // namespace http

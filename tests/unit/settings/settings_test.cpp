@@ -18,12 +18,18 @@ TEST(ParseEnvFile, ReadsAssignmentsAndSkipsCommentsAndBlanks) {
                                                                    {"URL", "http://x/?a=b"}}));
 }
 
-TEST(ParseCount, TakesOnlyPlainDecimalDigitsThatFit) {
-  EXPECT_EQ(settings::ParseCount("0"), 0u);
-  EXPECT_EQ(settings::ParseCount("10"), 10u);
-  EXPECT_EQ(settings::ParseCount("4294967295"), 4294967295u);
-  for (const char* text : {"", "-1", "+3", " 3", "3 ", "3s", "1e3", "0x10", "4294967296"})
-    EXPECT_EQ(settings::ParseCount(text), std::nullopt) << text;
+TEST(WholeNumberSetting, AcceptsOnlyDecimalNumbersInTheRange) {
+  EXPECT_EQ(settings::WholeNumberSetting("PORT", "0", 0, 65535), 0u);
+  EXPECT_EQ(settings::WholeNumberSetting("PORT", "65535", 0, 65535), 65535u);
+  for (const char* bad : {"", "abc", "65536", "-1", "+80", " 80", "80 ", "8e3", "99999999999999999999999"}) {
+    EXPECT_THROW(settings::WholeNumberSetting("PORT", bad, 0, 65535), settings::InvalidSetting) << bad;
+  }
+  try {
+    settings::WholeNumberSetting("MAX_CONNECTIONS", "0", 1, 10);
+    FAIL();
+  } catch (const settings::InvalidSetting& error) {
+    EXPECT_STREQ(error.what(), "MAX_CONNECTIONS must be an integer from 1 to 10, not \"0\"");
+  }
 }
 
 }  // namespace

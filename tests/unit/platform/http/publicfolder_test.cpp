@@ -1,13 +1,19 @@
 #include "platform/http/publicfolder.hpp"
 
+#include "platform/http/byterange.hpp"
+#include "platform/http/httpdate.hpp"
+#include "platform/http/openfile.hpp"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::chrono_literals;
 
 // public/ with files, an index, a folder without one and links in and out; secret.txt beside it.
 class PublicFolder : public ::testing::Test {
@@ -69,14 +75,111 @@ TEST_F(PublicFolder, EncodedDotsAreDecodedBeforeTheyGetHere) {
   EXPECT_EQ(resolve("/../secret.txt"), std::nullopt);
 }
 
-TEST_F(PublicFolder, ServesTheWholeFileWithItsType) {
-  std::optional<http::Response> response = http::ServePublicFile(folder(), "/avatars/a b.png");
+http::Request get(std::string path, std::vector<std::pair<std::string, std::string>> headers = {}) {
+  http::Request request;
+  request.method = "GET";
+  request.path = std::move(path);
+  request.headers = std::move(headers);
+  return request;
+}
+
+std::string contentOf(const http::Response& response) {
+  if (!response.file) return {};
+  std::string bytes(response.file->length, '\0');
+  ssize_t read = response.file->file->ReadAt(response.file->offset, bytes.data(), bytes.size());
+  bytes.resize(read < 0 ? 0 : static_cast<size_t>(read));
+  return bytes;
+}
+
+TEST_F(PublicFolder, ServesTheOpenFileWithItsTypeAndDate) {
+  write(root_ / "ten.txt", "0123456789");
+  fs::last_write_time(root_ / "ten.txt", fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{784111777s}));
+  std::optional<http::Response> response = http::ServePublicFile(folder(), get("/ten.txt"));
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 200u);
-  EXPECT_EQ(response->body, "png");
-  EXPECT_EQ(response->headers, (decltype(response->headers){{"Content-Type", "image/png"}}));
-  EXPECT_FALSE(http::ServePublicFile(folder(), "/leak.txt"));
-  EXPECT_FALSE(http::ServePublicFile(base_.string() + "/no-such-folder/", "/index.html"));
+  EXPECT_EQ(response->body, "");
+  EXPECT_EQ(contentOf(*response), "0123456789");
+  EXPECT_EQ(response->headers, (decltype(response->headers){{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"},
+                                                            {"Content-Type", "text/plain; charset=utf-8"},
+                                                            {"Accept-Ranges", "bytes"}}));
+  EXPECT_FALSE(http::ServePublicFile(folder(), get("/leak.txt")));
+  EXPECT_FALSE(http::ServePublicFile(base_.string() + "/no-such-folder/", get("/index.html")));
+}
+
+TEST_F(PublicFolder, AnswersRangesAndConditions) {
+  write(root_ / "ten.txt", "0123456789");
+  fs::last_write_time(root_ / "ten.txt", fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{784111777s}));
+  struct Case {
+    std::string header, value;
+    unsigned status;
+    std::string contentRange, content;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"Range", "bytes=2-4", 206, "bytes 2-4/10", "234"},
+           {"Range", "bytes=7-", 206, "bytes 7-9/10", "789"},
+           {"Range", "bytes=-3", 206, "bytes 7-9/10", "789"},
+           {"Range", "bytes=8-100", 206, "bytes 8-9/10", "89"},
+           {"Range", "bytes=10-", 416, "bytes */10", ""},
+           {"Range", "bytes=0-1,4-5", 200, "", "0123456789"},  // several ranges: the whole file
+           {"Range", "bytes=5-2", 200, "", "0123456789"},
+           {"Range", "lines=1-2", 200, "", "0123456789"},
+           {"If-Modified-Since", "Sun, 06 Nov 1994 08:49:37 GMT", 304, "", ""},
+           {"If-Modified-Since", "Mon, 07 Nov 1994 08:49:37 GMT", 304, "", ""},
+           {"If-Modified-Since", "Sun, 06 Nov 1994 08:49:36 GMT", 200, "", "0123456789"},
+           {"If-Modified-Since", "yesterday", 200, "", "0123456789"},
+       }) {
+    std::optional<http::Response> response = http::ServePublicFile(folder(), get("/ten.txt", {{c.header, c.value}}));
+    ASSERT_TRUE(response);
+    std::string contentRange;
+    for (const auto& [name, value] : response->headers) {
+      if (name == "Content-Range") contentRange = value;
+    }
+    EXPECT_EQ(response->status, c.status) << c.value;
+    EXPECT_EQ(contentRange, c.contentRange) << c.value;
+    EXPECT_EQ(contentOf(*response), c.content) << c.value;
+  }
+}
+
+TEST(ChooseRange, ReadsOneByteRangeAgainstTheSize) {
+  using Kind = http::RangeChoice::Kind;
+  struct Case {
+    std::string_view header;
+    std::uint64_t size;
+    Kind kind;
+    std::uint64_t first, length;
+  };
+  for (const Case& c : std::vector<Case>{
+           {"", 10, Kind::Whole, 0, 0},
+           {"bytes=0-0", 10, Kind::Part, 0, 1},
+           {"BYTES=0-9", 10, Kind::Part, 0, 10},
+           {"bytes=-20", 10, Kind::Part, 0, 10},
+           {"bytes=-0", 10, Kind::Unsatisfiable, 0, 0},
+           {"bytes=0-", 0, Kind::Unsatisfiable, 0, 0},
+           {"bytes=-1", 0, Kind::Unsatisfiable, 0, 0},
+           {"bytes=", 10, Kind::Whole, 0, 0},
+           {"bytes=-", 10, Kind::Whole, 0, 0},
+           {"bytes=a-b", 10, Kind::Whole, 0, 0},
+           {"bytes= 1-2", 10, Kind::Whole, 0, 0},
+           {"bytes=99999999999999999999-", 10, Kind::Whole, 0, 0},
+       }) {
+    http::RangeChoice choice = http::ChooseRange(c.header, c.size);
+    EXPECT_EQ(choice.kind, c.kind) << c.header;
+    if (c.kind == Kind::Part) {
+      EXPECT_EQ(choice.first, c.first) << c.header;
+      EXPECT_EQ(choice.length, c.length) << c.header;
+    }
+  }
+}
+
+TEST(HttpDate, FormatsAndParsesThePreferredForm) {
+  EXPECT_EQ(http::FormatHttpDate(784111777), "Sun, 06 Nov 1994 08:49:37 GMT");
+  EXPECT_EQ(http::FormatHttpDate(0), "Thu, 01 Jan 1970 00:00:00 GMT");
+  EXPECT_EQ(http::ParseHttpDate("Sun, 06 Nov 1994 08:49:37 GMT"), 784111777);
+  for (std::string_view bad :
+       {"", "Sunday, 06-Nov-94 08:49:37 GMT", "Sun Nov  6 08:49:37 1994", "Sun, 06 Nov 1994 08:49:37 UTC",
+        "Sun, 06 Abc 1994 08:49:37 GMT", "Sun, 32 Nov 1994 08:49:37 GMT", "Sun, 06 Nov 1994 24:49:37 GMT"}) {
+    EXPECT_EQ(http::ParseHttpDate(bad), std::nullopt) << bad;
+  }
 }
 
 TEST(ContentTypeFor, ChoosesByExtensionInAnyCase) {

@@ -14,7 +14,9 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -261,6 +263,113 @@ TEST_F(ServerTest, LetsTheUpgradeHandlerAnswerOrTakeTheConnection) {
   Client taken(port_);
   taken.WriteRaw("GET /WS?auth=token HTTP/1.1\r\nHost: x\r\n\r\n");
   EXPECT_EQ(taken.ReadToEnd(), "taken /WS?auth=token\n");
+}
+
+TEST_F(ServerTest, AnswersRangesAndUnchangedFiles) {
+  Client client(port_);
+  auto part = request(bhttp::verb::get, "/index.html");
+  part.set(bhttp::field::range, "bytes=3-7");
+  ClientResponse partial = client.Send(part);
+  EXPECT_EQ(partial.result_int(), 206u);
+  EXPECT_EQ(partial.body(), "index");
+  EXPECT_EQ(partial[bhttp::field::content_range], "bytes 3-7/12");
+  EXPECT_EQ(partial[bhttp::field::accept_ranges], "bytes");
+
+  auto conditional = request(bhttp::verb::get, "/index.html");
+  conditional.set(bhttp::field::if_modified_since, std::string(partial[bhttp::field::last_modified]));
+  ClientResponse unchanged = client.Send(conditional);
+  EXPECT_EQ(unchanged.result_int(), 304u);
+  EXPECT_EQ(unchanged.body(), "");
+  EXPECT_EQ(unchanged[bhttp::field::last_modified], partial[bhttp::field::last_modified]);
+  // The connection goes on after a body-less answer.
+  EXPECT_EQ(client.Send(request(bhttp::verb::get, "/")).body(), "<p>index</p>");
+}
+
+// A file far larger than the socket buffers, so that a client that reads nothing stalls the write.
+class LargeFileServer : public ::testing::Test {
+ protected:
+  static constexpr size_t fileSize = 48 * 1024 * 1024;
+
+  void SetUp() override {
+    folder_ = fs::temp_directory_path() / ("stepdeck-large-" + std::to_string(::getpid()));
+    fs::create_directories(folder_);
+    std::string content(fileSize, 'x');
+    for (size_t i = 0; i < fileSize; i += 4096) content[i] = static_cast<char>('a' + (i / 4096) % 26);
+    std::ofstream(folder_ / "large.bin", std::ios::binary) << content;
+    http::ServerOptions options;
+    options.host = "127.0.0.1";
+    options.port = "0";
+    options.publicFolder = folder_.string() + "/";
+    options.writeTimeout = std::chrono::milliseconds(300);
+    server_ = std::make_unique<http::Server>(std::move(options), http::Router());
+    ASSERT_EQ(server_->Start(), "");
+  }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(folder_);
+  }
+
+  fs::path folder_;
+  std::unique_ptr<http::Server> server_;
+};
+
+TEST_F(LargeFileServer, SendsTheWholeFileToAReaderAndDropsAClientThatTakesNothing) {
+  Client reader(server_->Port());
+  ClientResponse whole = reader.Send(request(bhttp::verb::get, "/large.bin"));
+  ASSERT_EQ(whole.body().size(), fileSize);
+  EXPECT_EQ(whole.body().substr(4096 * 27, 2), "bx");
+
+  Client stalled(server_->Port());
+  // Without a write limit the whole file would arrive, then the end (the connection is not kept).
+  stalled.WriteRaw("GET /large.bin HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  // What the kernel had buffered arrives, then the end: the server gave up on the rest.
+  EXPECT_LT(stalled.ReadToEnd().size(), fileSize);
+}
+
+TEST(Server, AnswersConnectionsBeyondTheCapWith503AndKeepsTheOpenOnes) {
+  std::mutex takenMutex;
+  std::vector<http::TakenConnection> taken;
+  http::Router router;
+  router.Add("GET", "/v1/ping", {}, [](http::Request&) { return http::Response::Text(200, "pong"); });
+  http::ServerOptions options;
+  options.host = "127.0.0.1";
+  options.port = "0";
+  options.maxConnections = 2;
+  options.upgrade = [&](http::Request&, http::ConnectionHandover& handover) -> std::optional<http::Response> {
+    std::lock_guard lock(takenMutex);
+    taken.push_back(handover.Take());
+    return std::nullopt;
+  };
+  http::Server server(std::move(options), std::move(router));
+  ASSERT_EQ(server.Start(), "");
+
+  Client open(server.Port());
+  ASSERT_EQ(open.Send(request(bhttp::verb::get, "/v1/ping")).body(), "pong");
+  Client upgraded(server.Port());
+  upgraded.WriteRaw("GET /ws HTTP/1.1\r\nHost: x\r\n\r\n");
+  auto takenCount = [&] {
+    std::lock_guard lock(takenMutex);
+    return taken.size();
+  };
+  while (takenCount() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  // Both kinds count: a third HTTP request and a third upgrade are refused.
+  for (const char* target : {"/v1/ping", "/ws"}) {
+    Client beyond(server.Port());
+    ClientResponse refused = beyond.Send(request(bhttp::verb::get, target));
+    EXPECT_EQ(refused.result_int(), 503u) << target;
+    EXPECT_FALSE(refused.keep_alive()) << target;
+  }
+  EXPECT_EQ(open.Send(request(bhttp::verb::get, "/v1/ping")).body(), "pong");
+
+  // A taken connection gives its place back once it is gone.
+  {
+    std::lock_guard lock(takenMutex);
+    taken.clear();
+  }
+  Client after(server.Port());
+  EXPECT_EQ(after.Send(request(bhttp::verb::get, "/v1/ping")).body(), "pong");
 }
 
 TEST(Server, ReportsWhyItCannotListen) {

@@ -1,0 +1,32 @@
+#include "platform/http/openfile.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace http {
+
+std::shared_ptr<const OpenFile> OpenFile::Open(const std::string& path) {
+  int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (descriptor < 0) return nullptr;
+  struct stat status {};
+  if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(descriptor);
+    return nullptr;
+  }
+  return std::shared_ptr<const OpenFile>(
+      new OpenFile(descriptor, static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec));
+}
+
+OpenFile::~OpenFile() { ::close(descriptor_); }
+
+ssize_t OpenFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
+  for (;;) {
+    ssize_t read = ::pread(descriptor_, into, size, static_cast<off_t>(offset));
+    if (read >= 0 || errno != EINTR) return read;
+  }
+}
+
+}  // namespace http

@@ -1,0 +1,94 @@
+"""Public files sent in pieces from the file: memory, ranges and unchanged files."""
+import email.utils
+import os
+import socket
+import time
+
+import pytest
+import requests
+
+LARGE = 64 * 1024 * 1024
+
+
+@pytest.fixture
+def site(server, workdir):
+    public = workdir / "public"
+    public.mkdir()
+    with open(public / "large.bin", "wb") as large:
+        large.truncate(LARGE)
+        large.seek(LARGE - 4)
+        large.write(b"tail")
+    (public / "ten.txt").write_bytes(b"0123456789")
+    return server.start()
+
+
+def resident_bytes(pid: int) -> int:
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1]) * 1024
+    raise AssertionError("no VmRSS line")
+
+
+def dropped_download(port: int) -> None:
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as client:
+        client.sendall(b"GET /large.bin HTTP/1.1\r\nHost: x\r\n\r\n")
+        received = 0
+        while received < 1024 * 1024:
+            received += len(client.recv(65536))
+
+
+def test_downloads_that_stop_early_and_heads_leave_memory_as_it_was(site):
+    requests.get(site.url("/ten.txt"))  # the first answer sets up what every later one reuses
+    before = resident_bytes(site.process.pid)
+
+    for _ in range(20):
+        dropped_download(site.port)
+    for _ in range(16):
+        head = requests.head(site.url("/large.bin"), timeout=10)
+        assert head.status_code == 200
+        assert head.headers["Content-Length"] == str(LARGE)
+    time.sleep(0.5)
+
+    after = resident_bytes(site.process.pid)
+    print(f"VmRSS before {before / 2**20:.1f} MiB, after {after / 2**20:.1f} MiB")
+    assert after - before < 64 * 1024 * 1024
+
+
+def test_a_whole_large_download_arrives(site):
+    response = requests.get(site.url("/large.bin"), timeout=30)
+
+    assert len(response.content) == LARGE
+    assert response.content[-4:] == b"tail"
+    assert response.headers["Accept-Ranges"] == "bytes"
+
+
+@pytest.mark.parametrize("header,status,content_range,body", [
+    ("bytes=2-4", 206, "bytes 2-4/10", b"234"),
+    ("bytes=-3", 206, "bytes 7-9/10", b"789"),
+    ("bytes=7-", 206, "bytes 7-9/10", b"789"),
+    ("bytes=10-", 416, "bytes */10", b""),
+    ("bytes=0-1,5-6", 200, None, b"0123456789"),
+])
+def test_a_single_range_is_answered_with_its_part(site, header, status, content_range, body):
+    response = requests.get(site.url("/ten.txt"), headers={"Range": header})
+
+    assert response.status_code == status
+    assert response.headers.get("Content-Range") == content_range
+    assert response.content == body
+
+
+def test_an_unchanged_file_is_answered_304_without_a_body(site, workdir):
+    first = requests.get(site.url("/ten.txt"))
+    modified = first.headers["Last-Modified"]
+    assert email.utils.parsedate_to_datetime(modified).timestamp() == int(
+        os.stat(workdir / "public" / "ten.txt").st_mtime)
+
+    unchanged = requests.get(site.url("/ten.txt"), headers={"If-Modified-Since": modified})
+    assert unchanged.status_code == 304
+    assert unchanged.content == b""
+
+    older = email.utils.formatdate(os.stat(workdir / "public" / "ten.txt").st_mtime - 60, usegmt=True)
+    changed = requests.get(site.url("/ten.txt"), headers={"If-Modified-Since": older})
+    assert changed.status_code == 200
+    assert changed.content == b"0123456789"
