@@ -39,6 +39,9 @@ def measure(db_settings, sizes, paced):
         ours = measure_stepdeck(db_settings, dashboards, messages, paced)
         progress(f"fan-out, N = {dashboards}, M = {messages}: Node ws")
         node = measure_node(dashboards, messages, paced)
+        for name, figures in (("Stepdeck", ours), ("Node", node)):
+            progress(f"  the load client used {figures['burst']['client_cpu_share']:.1f} cores in the burst "
+                     f"against {name}")
         n = f"N = {dashboards}"
         rows += [
             row(f"Command 5 → 16, burst, deliveries/s, {n}", ours["burst"]["deliveries_per_s"],

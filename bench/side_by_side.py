@@ -3,7 +3,7 @@
 of Stepdeck next to its peer's (or the limit) from the same run, and their ratio. bench/run-all
 builds what this needs first.
 
-    bench/side_by_side.py [--fanout N:M ...] [--paced D] [--only fanout,logins,static,initial]
+    bench/side_by_side.py [--fanout N:M ...] [--paced D] [--only fanout,logins,static,initial,steps]
 """
 import argparse
 import os
@@ -14,13 +14,14 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parent))
 
 import fanout  # noqa: E402
+import group_steps  # noqa: E402
 import initial_state  # noqa: E402
 import logins  # noqa: E402
 import static_files  # noqa: E402
 from harness import private_mariadb  # noqa: E402
 from stack import file_descriptor_limit  # noqa: E402
 
-PARTS = ["fanout", "logins", "static", "initial"]
+PARTS = ["fanout", "logins", "static", "initial", "steps"]
 
 
 def size(text):
@@ -63,6 +64,8 @@ def main():
             rows += static_files.measure(db)
         if "initial" in parts:
             rows += initial_state.measure(db)
+    if "steps" in parts:
+        rows += group_steps.measure()
     print(f"Before: {before}")
     print(f"After:  {machine()}")
     print()
