@@ -22,6 +22,9 @@ inline constexpr size_t MaxAvatarSize = 5242880;
 inline constexpr std::array<std::string_view, 4> AcceptedAvatarFileTypes = {"image/png", "image/jpeg", "image/jpg",
                                                                             "image/gif"};
 
+// The most a scan result may carry, in bytes: each one is written into the system log.
+inline constexpr size_t MaxScanResultBytes = 65536;
+
 // The most a step input (command 5) may carry: the JSON text of its "value", in bytes. Every
 // dashboard receives it, and it stays cached while its group task can still use it.
 inline constexpr size_t MaxStepInputValueBytes = 65536;
