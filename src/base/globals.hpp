@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,6 +20,9 @@ inline constexpr size_t LenHeaderXAuthorization = 36;
 inline constexpr size_t LenHeaderXApiKey = 36;
 
 inline constexpr size_t MaxAvatarSize = 5242880;
+// How long an avatar upload waits for the same user's previous one to be stored (two database
+// calls and a file removal).
+inline constexpr std::chrono::seconds AvatarChangeWait{30};
 inline constexpr std::array<std::string_view, 4> AcceptedAvatarFileTypes = {"image/png", "image/jpeg", "image/jpg",
                                                                             "image/gif"};
 
