@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -19,8 +20,18 @@ inline constexpr size_t LenHeaderXAuthorization = 36;
 inline constexpr size_t LenHeaderXApiKey = 36;
 
 inline constexpr size_t MaxAvatarSize = 5242880;
+// How long an avatar upload waits for the same user's previous one to be stored (two database
+// calls and a file removal).
+inline constexpr std::chrono::seconds AvatarChangeWait{30};
 inline constexpr std::array<std::string_view, 4> AcceptedAvatarFileTypes = {"image/png", "image/jpeg", "image/jpg",
                                                                             "image/gif"};
+
+// The most a scan result may carry, in bytes: each one is written into the system log.
+inline constexpr size_t MaxScanResultBytes = 65536;
+
+// The most a step input (command 5) may carry: the JSON text of its "value", in bytes. Every
+// dashboard receives it, and it stays cached while its group task can still use it.
+inline constexpr size_t MaxStepInputValueBytes = 65536;
 
 // Status codes shared by group tasks and their steps.
 inline constexpr uint8_t GroupTasksStatusFinished = 1;

@@ -1,13 +1,25 @@
 #include "hub/bodyfields.hpp"
 
 #include <algorithm>
-#include <cmath>
 #include <string_view>
 #include <vector>
 
 namespace hub {
 
 namespace {
+
+double asDouble(const boost::json::value& number) {
+  if (const int64_t* i = number.if_int64()) return static_cast<double>(*i);
+  if (const uint64_t* u = number.if_uint64()) return static_cast<double>(*u);
+  return number.get_double();
+}
+
+// Not a NaN and no infinity either: both fail one of the comparisons.
+bool isUint8(const boost::json::value& value) {
+  if (!value.is_number()) return false;
+  const double number = asDouble(value);
+  return number >= 0 && number <= 255;
+}
 
 bool hasType(const boost::json::value& value, FieldType type) {
   switch (type) {
@@ -19,6 +31,8 @@ bool hasType(const boost::json::value& value, FieldType type) {
       return value.is_object();
     case FieldType::Number:
       return value.is_number();
+    case FieldType::Uint8:
+      return isUint8(value);
     case FieldType::Any:
       return true;
   }
@@ -36,16 +50,8 @@ bool HasFields(const boost::json::object& body, std::span<const BodyField> field
 }
 
 uint8_t ToUint8(const boost::json::value& number) {
-  if (const int64_t* i = number.if_int64()) return static_cast<uint8_t>(*i);
-  if (const uint64_t* u = number.if_uint64()) return static_cast<uint8_t>(*u);
-  if (const double* d = number.if_double()) {
-    double whole = std::trunc(*d);
-    // Outside this range (and for NaN) the conversion to an integer would be undefined.
-    constexpr double limit = 9223372036854775808.0;  // 2^63
-    if (!(whole > -limit && whole < limit)) return 0;
-    return static_cast<uint8_t>(static_cast<int64_t>(whole));
-  }
-  return 0;
+  // Defined for every value from 0 to 255: the conversion drops the fraction.
+  return static_cast<uint8_t>(asDouble(number));
 }
 
 std::string StringField(const boost::json::object& body, std::string_view key) {

@@ -15,6 +15,7 @@ enum class FieldType {
   Boolean,
   Object,
   Number,  // any JSON number; where an integer is needed the fraction is dropped
+  Uint8,   // a JSON number from 0 to 255, such as a step: one beyond would wrap if it were narrowed
   Any,     // any JSON value, or absent
 };
 
@@ -23,14 +24,13 @@ struct BodyField {
   FieldType type;
 };
 
-// True when every field is present with its JSON type (names are case-sensitive).
+// True when every field is present with its JSON type and range (names are case-sensitive).
 bool HasFields(const boost::json::object& body, std::span<const BodyField> fields);
 
 // A string field that the command's row has already checked.
 std::string StringField(const boost::json::object& body, std::string_view key);
 
-// A JSON number as an unsigned 8-bit value: the fraction dropped, then the low 8 bits (2.9 gives
-// 2, 258 gives 2); a number beyond the 64-bit range gives 0.
+// A field that HasFields accepted as FieldType::Uint8, with its fraction dropped (2.9 gives 2).
 uint8_t ToUint8(const boost::json::value& number);
 
 // A copy with the keys of every object, nested ones too, in ascending byte order: bodies that the

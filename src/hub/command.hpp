@@ -35,7 +35,7 @@ struct PermissionCheck {
 enum class CommandOutcome {
   Handled,
   Refused,    // the sender lacks the permission: nothing was done
-  Malformed,  // a field the hub reads is missing or of another type: nothing was done
+  Malformed,  // a field the hub reads is missing, of another type or out of range: nothing was done
   Unhandled,  // permitted, but no handler serves this command yet
 };
 

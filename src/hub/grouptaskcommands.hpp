@@ -16,7 +16,7 @@ inline constexpr std::array<BodyField, 7> StartGroupTaskFields = {{
     {"globalInputs", FieldType::Any},
     {"groupName", FieldType::String},
     {"description", FieldType::String},
-    {"numberOfSteps", FieldType::Number},
+    {"numberOfSteps", FieldType::Uint8},
     {"rememberId", FieldType::String},
 }};
 
@@ -25,7 +25,7 @@ inline constexpr std::array<BodyField, 5> RunTaskStepAgainFields = {{
     {"groupTaskId", FieldType::String},
     {"category", FieldType::String},
     {"groupId", FieldType::String},
-    {"step", FieldType::Number},
+    {"step", FieldType::Uint8},
     {"taskStepId", FieldType::String},
 }};
 
@@ -34,7 +34,7 @@ inline constexpr std::array<BodyField, 6> ContinueTaskStepFields = {{
     {"groupTaskId", FieldType::String},
     {"category", FieldType::String},
     {"groupId", FieldType::String},
-    {"step", FieldType::Number},
+    {"step", FieldType::Uint8},
     {"taskStepId", FieldType::String},
     {"taskInputs", FieldType::Any},
 }};

@@ -127,7 +127,8 @@ void Hub::handleMessage(const HubConnection& conn, const std::string& text) {
       delivery_.SendErrorMessageNoPermissions(sender.sessionId);
       break;
     case CommandOutcome::Malformed:
-      spdlog::error("Dropped message of cmd {}: a body field is missing or of the wrong type", message->Cmd);
+      spdlog::error("Dropped message of cmd {}: a body field is missing, of the wrong type or out of range",
+                    message->Cmd);
       break;
   }
 }

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "base/clock.hpp"
+#include "base/globals.hpp"
 #include "hub/command.hpp"
 #include "realtime/delivery.hpp"
 #include "workflows/grouptaskstepsinput.hpp"
@@ -15,18 +17,23 @@ namespace hub {
 inline constexpr std::array<BodyField, 6> TaskLockingFields = {{
     {"lockedByUserId", FieldType::String},
     {"groupTaskId", FieldType::String},
-    {"step", FieldType::Number},
+    {"step", FieldType::Uint8},
     {"rememberId", FieldType::String},
     {"parameterName", FieldType::String},
     {"value", FieldType::Any},
 }};
 
-// The handler of command 5; ignored unless "lockedByUserId" names the sender.
+// The handler of command 5; ignored unless "lockedByUserId" names the sender and the JSON text
+// of "value" has at most maxValueBytes.
 class TaskLocking {
  public:
   TaskLocking(workflows::StepLocks& stepLocks, workflows::StepInputs& stepInputs, const realtime::Delivery& delivery,
-              const base::Clock& clock)
-      : stepLocks_(stepLocks), stepInputs_(stepInputs), delivery_(delivery), clock_(clock) {}
+              const base::Clock& clock, size_t maxValueBytes = base::MaxStepInputValueBytes)
+      : stepLocks_(stepLocks),
+        stepInputs_(stepInputs),
+        delivery_(delivery),
+        clock_(clock),
+        maxValueBytes_(maxValueBytes) {}
 
   void operator()(const Sender& sender, const boost::json::object& body) const;
 
@@ -35,6 +42,7 @@ class TaskLocking {
   workflows::StepInputs& stepInputs_;
   const realtime::Delivery& delivery_;
   const base::Clock& clock_;
+  size_t maxValueBytes_;
 };
 
 }  // namespace hub

@@ -16,7 +16,7 @@ inline constexpr std::array<BodyField, 6> UserActionTaskStepFields = {{
     {"groupTaskId", FieldType::String},
     {"category", FieldType::String},
     {"groupId", FieldType::String},
-    {"step", FieldType::Number},
+    {"step", FieldType::Uint8},
     {"taskStepId", FieldType::String},
 }};
 

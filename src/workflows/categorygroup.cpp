@@ -27,9 +27,12 @@ records::Group CategoryGroups::Group(std::string_view category, std::string_view
   return {};
 }
 
-void CategoryGroups::RemoveCategory(std::string_view category) {
+void CategoryGroups::RemoveCategory(std::string_view category) { Replace(category, {}); }
+
+void CategoryGroups::Replace(std::string_view category, std::vector<records::Group> groups) {
   std::unique_lock lock(mutex_);
   std::erase_if(categoryGroups_, [&](const auto& cg) { return cg.Category == category; });
+  if (!groups.empty()) categoryGroups_.push_back({std::string(category), std::move(groups)});
 }
 
 std::vector<records::CategoryGroup> CategoryGroups::Sorted() {

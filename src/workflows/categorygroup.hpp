@@ -21,6 +21,10 @@ class CategoryGroups {
   records::Group Group(std::string_view category, std::string_view groupId) const;
   // Removes the category's entry; the others keep their order.
   void RemoveCategory(std::string_view category);
+  // In one step, as RemoveCategory followed by Add of each group: the category's entry goes and,
+  // unless the groups are none, a new one with them is appended. A reader sees the old groups or
+  // the new ones, never the category missing in between.
+  void Replace(std::string_view category, std::vector<records::Group> groups);
   // Sorts the cached list itself by category (byte order, stable) and returns a copy.
   std::vector<records::CategoryGroup> Sorted();
   // A copy of the list in its current order.

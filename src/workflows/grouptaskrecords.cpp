@@ -48,6 +48,8 @@ void GroupTaskRecords::Finish(const std::string& groupTaskId) const {
   finished.EndedAt = clock_.Now();
   Update(groupTaskId, finished);
   taskFolders_.Remove(groupTaskId);
+  // They are shown only with steps that wait for their inputs, and a finished group task has none.
+  stepInputs_.ForgetGroupTask(groupTaskId);
   activityLog_.Add(logs::GroupTasksEntry::GroupTaskStatusChanged,
                    {{"groupTaskId", groupTaskId}, {"status", "finished"}});
 }

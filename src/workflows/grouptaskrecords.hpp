@@ -7,6 +7,7 @@
 #include "realtime/delivery.hpp"
 #include "records/grouptasks.hpp"
 #include "store/grouptasksrepository.hpp"
+#include "workflows/grouptaskstepsinput.hpp"
 #include "workflows/taskfolder.hpp"
 
 namespace workflows {
@@ -16,11 +17,13 @@ namespace workflows {
 class GroupTaskRecords {
  public:
   GroupTaskRecords(store::GroupTasksRepository& groupTasks, const realtime::Delivery& delivery,
-                   const logs::ActivityLog& activityLog, const TaskFolders& taskFolders, const base::Clock& clock)
+                   const logs::ActivityLog& activityLog, const TaskFolders& taskFolders, StepInputs& stepInputs,
+                   const base::Clock& clock)
       : groupTasks_(groupTasks),
         delivery_(delivery),
         activityLog_(activityLog),
         taskFolders_(taskFolders),
+        stepInputs_(stepInputs),
         clock_(clock) {}
 
   // Inserts the group task and announces it (command 3, RememberId included).
@@ -34,7 +37,8 @@ class GroupTaskRecords {
   // Writes the set fields of the step named by its Id and announces the record as passed (command 5).
   void UpdateStep(const records::GroupTaskSteps& step) const;
 
-  // Status finished with the end time (command 6), the group task folder removed, entry 2 "finished".
+  // Status finished with the end time (command 6), the group task folder and the values typed
+  // for its steps removed, entry 2 "finished".
   void Finish(const std::string& groupTaskId) const;
 
  private:
@@ -42,6 +46,7 @@ class GroupTaskRecords {
   const realtime::Delivery& delivery_;
   const logs::ActivityLog& activityLog_;
   const TaskFolders& taskFolders_;
+  StepInputs& stepInputs_;
   const base::Clock& clock_;
 };
 

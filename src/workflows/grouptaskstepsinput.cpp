@@ -20,6 +20,11 @@ void StepInputs::Add(const GroupTaskStepsInput& input) {
   }
 }
 
+void StepInputs::ForgetGroupTask(const std::string& groupTaskId) {
+  std::unique_lock lock(mutex_);
+  std::erase_if(inputs_, [&](const GroupTaskStepsInput& cached) { return cached.GroupTaskId == groupTaskId; });
+}
+
 std::vector<GroupTaskStepsInput> StepInputs::All() const {
   std::shared_lock lock(mutex_);
   return inputs_;

@@ -16,11 +16,14 @@ struct GroupTaskStepsInput {
   boost::json::value Value;  // as the client sent it
 };
 
-// The values typed so far. Never shrinks: values typed for a step stay until the process ends.
+// The values typed so far. Those typed for a step stay while its group task can run the step
+// again, and go when the group task has finished.
 class StepInputs {
  public:
   // The first entry of the same group task, step and parameter takes the new value; else appended.
   void Add(const GroupTaskStepsInput& input);
+  // Removes every value typed for the group task; the others keep their order.
+  void ForgetGroupTask(const std::string& groupTaskId);
   std::vector<GroupTaskStepsInput> All() const;
 
  private:

@@ -20,15 +20,14 @@ void Reload::reload(const std::string& category) const {
   std::vector<std::string> entries;
   if (!groupsFolder_.List(entries)) return;
 
-  categoryGroups_.RemoveCategory(category);
-
   // Groups of other categories met on the way are left alone, even if their files changed.
   std::vector<records::Group> reloaded;
   bool complete = groupsFolder_.Read(entries, false, [&](records::Group group) {
-    if (group.Category != category) return;
-    categoryGroups_.Add(group);
-    reloaded.push_back(std::move(group));
+    if (group.Category == category) reloaded.push_back(std::move(group));
   });
+  // Swapped in one step, so a step starting meanwhile finds the old definitions or the new ones.
+  // A partial read still replaces the category with the groups read so far.
+  categoryGroups_.Replace(category, reloaded);
   // The dashboards already know a reload is under way; a partial one is not announced.
   if (!complete) return;
 

@@ -34,7 +34,7 @@ struct Workflows {
         groupTasks(db),
         groupsFolder(folders),
         taskFolders(folders),
-        records(groupTasks, delivery, activityLog, taskFolders, clock),
+        records(groupTasks, delivery, activityLog, taskFolders, stepInputs, clock),
         runner(categoryGroups, records, taskFolders, activityLog, clock),
         userActions(groupTasks, categoryGroups, records, runner, activityLog),
         reload(groupsFolder, categoryGroups, delivery, catalogue, activityLog),

@@ -90,6 +90,24 @@ def test_scan_result_reaches_only_the_scanners_user(running, db, dashboards, wor
     assert [d["scanResult"] for d in log_data(system_log(workdir), 15)] == ["free-1", "code-42"]
 
 
+def test_scan_result_over_64_kib_is_refused_and_not_logged(running, db, dashboards, workdir):
+    a, b = dashboards
+    device = registered(running)
+    a.send(Received.SCANNERS_USE_SCANNERS, {"ScannerId": device["Id"]})
+    a.sync(b)
+    largest = "c" * (64 * 1024)
+
+    refused = scan(running, device["Session"], largest + "d")
+    assert (refused.status_code, refused.text) == (413, "Request Entity Too Large")
+    [(last_used,)] = db.rows("SELECT last_used FROM scanners")
+    assert str(last_used).startswith(ZERO_DB_TIME)
+    assert a.sync(b) == [[], []]
+
+    assert scan(running, device["Session"], largest).status_code == 200
+    assert cmds(a.sync(b)[0], Sent.SCAN_RESULT) == [largest]
+    assert [d["scanResult"] for d in log_data(system_log(workdir), 15)] == [largest]
+
+
 def test_scanner_removes_itself_and_its_token_then_answers_401(running, db, dashboards, workdir):
     a, b = dashboards
     device, other = registered(running), registered(running, "Back door")

@@ -1,5 +1,6 @@
 """Avatar uploads: stored under a new name, served without authentication, announced to every
 dashboard; refused uploads change nothing."""
+import concurrent.futures
 import http.client
 import os
 import socket
@@ -9,7 +10,7 @@ import pytest
 import requests
 
 from commands import Sent
-from harness import (UUID4, Dashboard, create_session, create_user, log_user_ids, master_role_id,
+from harness import (UUID4, Dashboard, cmds, create_session, create_user, log_user_ids, master_role_id,
                      system_log, user_dashboard)
 
 PICTURE = b"\x89PNG\r\n\x1a\n" + os.urandom(2048)
@@ -105,6 +106,19 @@ def test_second_upload_replaces_the_first_file(users, db):
     assert second != first and second.endswith(".jpeg")
     assert avatars(server) == [second]
     assert requests.get(server.url(f"/avatars/{first}"), timeout=30).status_code == 404
+
+
+def test_concurrent_uploads_of_one_user_leave_one_file(users, db):
+    server, token, painter, watcher = users
+    count = 32
+    with concurrent.futures.ThreadPoolExecutor(count) as pool:
+        answers = list(pool.map(lambda _: upload(server, token, "image/png")[0], range(count)))
+
+    assert answers == [200] * count
+    assert avatars(server) == [stored_avatar(db, painter.user_id)]
+    # Each upload was announced, and the last one names the picture that stayed.
+    announced = cmds(watcher.sync()[0], Sent.UPDATE_ALL_USERS_USER_AVATAR)
+    assert len(announced) == count and announced[-1]["Avatar"] == stored_avatar(db, painter.user_id)
 
 
 REFUSED = {

@@ -323,6 +323,11 @@ IGNORED = {
     "retry of a nested path": (RETRY, {"groupTaskId": "a/b"}),
     "retry without step": (RETRY, {"step": None}),
     "inputs for an empty id": (INPUTS, {"groupTaskId": "", "taskInputs": []}),
+    # Steps are 8-bit numbers: one outside 0 to 255 is refused rather than wrapped.
+    "retry of step 256": (RETRY, {"step": 256}),
+    "inputs for step -1": (INPUTS, {"step": -1, "taskInputs": []}),
+    "resume of step 257": (STEP_ACTION, {"action": 0, "step": 257}),
+    "repeat of step -1": (STEP_ACTION, {"action": 2, "step": -1}),
 }
 
 
@@ -346,6 +351,22 @@ def test_malformed_step_commands_are_ignored(server, db, groups, cmd, change):
     # Retries, inputs and step actions log on the hub before their run, so an accepted one would
     # show here whatever group task id it named.
     assert [entry["Id"] for entry in grouptasks_log(running.folder) if entry["Id"] in (3, 4, 8)] == []
+
+
+@pytest.mark.parametrize("steps", [256, -1])
+def test_start_with_a_step_count_outside_8_bits_is_ignored(server, db, groups, steps):
+    write_task_group(groups, "solo", CATEGORY, [task_definition("hello.py")], {"hello.py": PRINT_HELLO})
+    running, dashboard = open_master(server, db)
+
+    dashboard.send(Received.START_GROUP_TASKS, {"category": CATEGORY, "id": "solo", "globalInputs": [],
+                                                "groupName": "solo", "description": "", "numberOfSteps": steps,
+                                                "rememberId": "r"})
+
+    [received] = dashboard.sync()
+    assert [m for m in received if m["Cmd"] in GROUP_TASK_CMDS] == []
+    assert db.rows("SELECT COUNT(*) FROM group_tasks") == [(0,)]
+    assert "Dropped message of cmd 1: a body field is missing, of the wrong type or out of range" in \
+        running.messages("error")
 
 
 @pytest.mark.parametrize("group_id, step", [("solo", 2), ("solo", 0), ("unloaded", 1)])

@@ -10,6 +10,7 @@ from harness import (NO_PERMISSIONS, ConnectionEnded, Dashboard, cmds, create_ro
                      create_user, master_role_id, user_dashboard)
 
 MIB = 1024 * 1024
+LARGEST_VALUE = "v" * (64 * 1024 - 2)  # the most a step input carries: 64 KiB of JSON text
 
 
 def is_presence_of(message, user_id):
@@ -79,8 +80,8 @@ def test_frame_over_16_mib_closes_only_its_connection(running, db, admin):
     announced = admin.until(lambda m: is_presence_of(m, sender.user_id))
     assert announced[-1]["Body"]["ConnectionStatus"] == 0
     assert cmds(announced, Sent.TASK_LOCKED) == []
-    admin.send(Received.TASK_LOCKING, admin.lock_body("task-2", value="y" * (8 * MIB)))
-    assert admin.next_cmd(Sent.TASK_LOCKED)["value"] == "y" * (8 * MIB)
+    admin.send(Received.TASK_LOCKING, admin.lock_body("task-2", value=LARGEST_VALUE))
+    assert admin.next_cmd(Sent.TASK_LOCKED)["value"] == LARGEST_VALUE
 
 
 def test_dashboard_that_stops_reading_is_closed_while_others_receive_everything(running, db, admin):
@@ -89,8 +90,9 @@ def test_dashboard_that_stops_reading_is_closed_while_others_receive_everything(
     stalled = Dashboard.connect(running, create_session(db, stalled_user), rcvbuf=4096)
     # Its registration is announced before the broadcasts start.
     admin.until(lambda m: is_presence_of(m, stalled_user))
-    value = "v" * MIB
-    count = 48  # three times the cap of unsent bytes, far beyond what socket buffers hold
+    value = LARGEST_VALUE
+    # Three times the cap of unsent bytes, far beyond what socket buffers hold.
+    count = 3 * 16 * MIB // len(value) + 1
 
     received = []
     for number in range(count):

@@ -4,7 +4,7 @@ import json
 import time
 
 from commands import Received, Sent
-from harness import Dashboard, create_session, create_user, master_role_id
+from harness import Dashboard, create_session, create_user, master_role_id, user_dashboard
 
 STARTED = "2024-05-06 07:08:09"
 
@@ -79,3 +79,34 @@ def test_locks_are_announced_refreshed_cached_and_expire_once(running, db):
         assert next_lock_message(dashboard) == second_unlock
     presence = Sent.UPDATE_CONNECTED_USERS
     assert [[m for m in got if m["Cmd"] != presence] for got in editor.sync(watcher)] == [[], []]
+
+
+def test_a_value_over_64_kib_is_neither_announced_nor_cached(running, db, admin):
+    watcher = user_dashboard(running, db, "watcher")
+    admin.sync(watcher)
+    db.execute("INSERT INTO group_task_steps (id, group_tasks_id, creator_user_id, step, status, log, "
+               "inputs, files, started_at, ended_at) VALUES ('step-1', 'task-1', %s, 1, 5, '', '', '', "
+               "%s, '0000-00-00 00:00:00')", admin.user_id, STARTED)
+    largest = "v" * (64 * 1024 - 2)  # 65536 bytes of JSON text with its quotes
+    fits = admin.lock_body("task-1", remember_id="fits", parameter="small", value=largest)
+    too_big = [admin.lock_body("task-1", remember_id="over", parameter="big", value="x" * 100 * 1024),
+               admin.lock_body("task-1", remember_id="over", parameter="big", value=largest + "y")]
+
+    for body in (*too_big, fits):
+        admin.send(Received.TASK_LOCKING, body)
+
+    assert admin.sync(watcher) == [[locked(fits)], [locked(fits)]]
+    late = user_dashboard(running, db, "late")
+    [step] = [s for s in late.init["GroupTasksSteps"] if s["Id"] == "step-1"]
+    assert json.loads(step["Inputs"]) == [{"parameterName": "small", "value": largest}]
+    ignored = [m for m in running.messages("warn") if m.startswith("Ignored a step input")]
+    assert len(ignored) == 2
+
+
+def test_a_step_outside_8_bits_locks_nothing(running, db, admin):
+    for step in (256, -1, 1e300):
+        admin.send(Received.TASK_LOCKING, admin.lock_body("task-1", step=step, remember_id=f"step {step}"))
+    [received] = admin.sync()
+    assert [m for m in received if m["Cmd"] == Sent.TASK_LOCKED] == []
+    dropped = "Dropped message of cmd 5: a body field is missing, of the wrong type or out of range"
+    assert running.messages("error").count(dropped) == 3

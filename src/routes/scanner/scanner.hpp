@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
+
 #include "base/clock.hpp"
+#include "base/globals.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/http/http.hpp"
 #include "realtime/delivery.hpp"
@@ -13,12 +16,13 @@ namespace routes::scanner {
 class ScannerRoutes {
  public:
   ScannerRoutes(store::ScannersRepository& scanners, const realtime::Delivery& delivery, const logs::ActivityLog& log,
-                const base::Clock& clock)
-      : scanners_(scanners), delivery_(delivery), log_(log), clock_(clock) {}
+                const base::Clock& clock, size_t maxScanResultBytes = base::MaxScanResultBytes)
+      : scanners_(scanners), delivery_(delivery), log_(log), clock_(clock), maxScanResultBytes_(maxScanResultBytes) {}
 
   // POST /v1/scanner/: registers a device under a name and answers its id and session token.
   http::Response AddScanner(http::Request& request) const;
-  // POST /v1/scanner/scan: records the use and forwards the scanned text to the scanner's user.
+  // POST /v1/scanner/scan: records the use and forwards the scanned text to the scanner's user. A
+  // text of more than maxScanResultBytes is refused with 413 and changes nothing.
   http::Response ScanResult(http::Request& request) const;
   // DELETE /v1/scanner/: the calling scanner removes itself; its token is refused afterwards.
   http::Response DeleteScanner(http::Request& request) const;
@@ -28,6 +32,7 @@ class ScannerRoutes {
   const realtime::Delivery& delivery_;
   const logs::ActivityLog& log_;
   const base::Clock& clock_;
+  size_t maxScanResultBytes_;
 };
 
 }  // namespace routes::scanner

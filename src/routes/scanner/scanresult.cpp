@@ -12,6 +12,7 @@ http::Response ScannerRoutes::ScanResult(http::Request& request) const {
   records::ScanResultRequest body;
   if (auto refusal = routes::ParseBody(request, body)) return *refusal;
   if (body.ScanResult.empty()) return http::Response::Status(400);
+  if (body.ScanResult.size() > maxScanResultBytes_) return http::Response::Status(413);
 
   const CallingScanner& caller = CallerOf<CallingScanner>(request);
   const base::Time now = clock_.Now();

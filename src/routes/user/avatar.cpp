@@ -19,6 +19,12 @@ bool isAvatarFileTypeInList(std::string_view contentType) {
   return std::ranges::find(base::AcceptedAvatarFileTypes, contentType) != base::AcceptedAvatarFileTypes.end();
 }
 
+// A picture that is already gone is no failure.
+void removePicture(const std::string& path) {
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+}
+
 }  // namespace
 
 http::Response UserRoutes::UpdateAvatar(http::Request& request) const {
@@ -45,21 +51,24 @@ http::Response UserRoutes::UpdateAvatar(http::Request& request) const {
     spdlog::error("Failed to save avatar file, err: {}", written.error);
     return http::Response::Text(500, written.error);
   }
+  // Else two uploads could read the same old picture, and the file of one would be named by nothing.
+  std::optional<KeyedLocks::Held> changing = avatarChanges_.Acquire(userId);
+  if (!changing) {
+    spdlog::error("Failed to update user avatar: another upload of the user is still being stored");
+    removePicture(path);
+    return http::Response::Status(503);
+  }
   auto current = users_.FindUser(userId);
   const std::string oldAvatar = current.ok() && *current ? (*current)->Avatar : std::string();
   if (!users_.SetAvatar(userId, fileName, clock_.Now()).LogFailure("Failed to update user avatar")) {
-    std::error_code ignored;
-    std::filesystem::remove(path, ignored);
+    removePicture(path);
     return http::Response::Status(500);
   }
   delivery_.BroadcastMessage(
       {base::SentCmd::UpdateAllUsersUserAvatar, boost::json::object{{"UserId", userId}, {"Avatar", fileName}}});
   log_.Add(logs::SystemEntry::AvatarChanged, {{"userId", userId}});
   // A stored name becomes part of a path only when it names a file inside the avatar folder.
-  if (files::IsSingleName(oldAvatar)) {
-    std::error_code ignored;  // a picture that is already gone is no failure
-    std::filesystem::remove(avatarFolder_ + oldAvatar, ignored);
-  }
+  if (files::IsSingleName(oldAvatar)) removePicture(avatarFolder_ + oldAvatar);
   return http::Response{};
 }
 

@@ -4,10 +4,12 @@
 
 #include "accounts/loginfailures.hpp"
 #include "base/clock.hpp"
+#include "base/globals.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/http/http.hpp"
 #include "realtime/delivery.hpp"
 #include "realtime/presence.hpp"
+#include "routes/user/keyedlocks.hpp"
 #include "store/usersrepository.hpp"
 
 // The HTTP handlers of dashboard users: login, logout, signing out one of the own sessions from
@@ -34,7 +36,8 @@ class UserRoutes {
   http::Response Logout(http::Request& request) const;
   // DELETE /v1/user/session/:idForDeletion: ends one of the caller's sessions by its deletion handle.
   http::Response SignOutSession(http::Request& request) const;
-  // POST /v1/user/avatar: a new avatar picture from the multipart form field "file".
+  // POST /v1/user/avatar: a new avatar picture from the multipart form field "file". One user's
+  // uploads replace the picture one at a time, so each removes the file of the one before.
   http::Response UpdateAvatar(http::Request& request) const;
 
  private:
@@ -45,6 +48,7 @@ class UserRoutes {
   const base::Clock& clock_;
   const std::string avatarFolder_;
   accounts::LoginFailures& loginFailures_;
+  mutable KeyedLocks avatarChanges_{base::AvatarChangeWait};  // by user id
 };
 
 }  // namespace routes::user

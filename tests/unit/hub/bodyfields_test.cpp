@@ -41,17 +41,39 @@ TEST(HasFields, RequiresEachFieldWithItsTypeAndLetsAnyBeAbsent) {
   }
 }
 
-TEST(ToUint8, DropsTheFractionAndKeepsTheLowEightBits) {
+TEST(HasFields, TakesAnEightBitNumberOnlyFromZeroTo255) {
+  constexpr std::array<BodyField, 1> step = {{{"step", FieldType::Uint8}}};
   struct Case {
     const char* number;
-    uint8_t expected;
+    bool valid;
+    uint8_t converted;  // when valid
   };
   const Case cases[] = {
-      {"2", 2},     {"2.9", 2},    {"0.5", 0},    {"255", 255}, {"256", 0},
-      {"258", 2},   {"-1", 255},   {"-1.5", 255}, {"1e2", 100}, {"18446744073709551615", 255},
-      {"1e300", 0}, {"-1e300", 0},
+      {"0", true, 0},
+      {"2", true, 2},
+      {"2.9", true, 2},
+      {"1e2", true, 100},
+      {"255", true, 255},
+      {"255.5", false, 0},
+      {"256", false, 0},
+      {"258", false, 0},
+      {"-1", false, 0},
+      {"-0.5", false, 0},
+      {"1e300", false, 0},
+      {"-1e300", false, 0},
+      {"18446744073709551615", false, 0},
+      {"-9223372036854775808", false, 0},
+      {"\"2\"", false, 0},
+      {"true", false, 0},
+      {"null", false, 0},
   };
-  for (const Case& c : cases) EXPECT_EQ(hub::ToUint8(boost::json::parse(c.number)), c.expected) << c.number;
+  for (const Case& c : cases) {
+    boost::json::object body{{"step", boost::json::parse(c.number)}};
+    ASSERT_EQ(hub::HasFields(body, step), c.valid) << c.number;
+    if (c.valid) {
+      EXPECT_EQ(hub::ToUint8(body.at("step")), c.converted) << c.number;
+    }
+  }
 }
 
 TEST(WithSortedKeys, OrdersTheKeysOfEveryObjectByTheirBytes) {

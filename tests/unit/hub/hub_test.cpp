@@ -281,7 +281,7 @@ TEST_F(Hub, ServesOnlyRegisteredOpenConnectionsAndWellFormedCommands) {
       {"not JSON", conn, "{", "error Failed to unmarshal received msg, err: "},
       {"unknown command", conn, R"({"Cmd":1000})", R"(error Received unknown message: {"Cmd":1000,"Body":{}})"},
       {"field of another type", conn, R"({"Cmd":8,"Body":{"name":1}})",
-       "error Dropped message of cmd 8: a body field is missing or of the wrong type"},
+       "error Dropped message of cmd 8: a body field is missing, of the wrong type or out of range"},
   };
   for (const Case& c : cases) {
     send(c.conn, c.text);

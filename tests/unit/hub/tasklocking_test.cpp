@@ -38,7 +38,7 @@ class TaskLockingTest : public ::testing::Test {
   CommandOutcome run(const std::string& body) {
     const hub::Command command{.cmd = base::ReceivedCmd::TaskLocking,
                                .fields = hub::TaskLockingFields,
-                               .handle = hub::TaskLocking(stepLocks, stepInputs, delivery, clock)};
+                               .handle = hub::TaskLocking(stepLocks, stepInputs, delivery, clock, maxValueBytes)};
     return hub::RunCommand(command, sender, boost::json::parse(body).as_object(), {});
   }
 
@@ -61,6 +61,7 @@ class TaskLockingTest : public ::testing::Test {
   std::shared_ptr<RecordingConnection> dashboard = std::make_shared<RecordingConnection>();
   hub::Sender sender{"user-1", "session-1"};
   std::string groupTaskId = "gt-1";
+  size_t maxValueBytes = base::MaxStepInputValueBytes;
 };
 
 TEST_F(TaskLockingTest, LocksAnnouncesTheBodyAsReceivedAndCachesTheValue) {
@@ -107,6 +108,20 @@ TEST_F(TaskLockingTest, ALockOnBehalfOfAnotherUserChangesNothing) {
   EXPECT_TRUE(dashboard->texts.empty());
 }
 
+TEST_F(TaskLockingTest, AValueOverTheLimitChangesNothing) {
+  maxValueBytes = 16;
+  // 16 bytes of JSON text pass, with the quotes; one more does not, whatever its type.
+  ASSERT_EQ(run(body("user-1", "1", R"(,"value":"fourteen bytes")")), CommandOutcome::Handled);
+  ASSERT_EQ(inputs().size(), 1u);
+  const std::string over[] = {R"("fifteen bytes..")", R"([1,2,3,4,5,6,7,8])", R"({"k":"012345678"})"};
+  for (const std::string& value : over) {
+    EXPECT_EQ(run(body("user-1", "2", ",\"value\":" + value)), CommandOutcome::Handled) << value;
+  }
+  EXPECT_EQ(inputs().size(), 1u);
+  EXPECT_EQ(locks().size(), 1u);
+  EXPECT_EQ(dashboard->texts.size(), 1u);
+}
+
 TEST_F(TaskLockingTest, AMissingOrMistypedFieldChangesNothing) {
   const std::string id = R"("groupTaskId":")" + groupTaskId + R"(")";
   const std::string cases[] = {
@@ -114,6 +129,8 @@ TEST_F(TaskLockingTest, AMissingOrMistypedFieldChangesNothing) {
       R"({"lockedByUserId":"user-1",)" + id + R"(,"step":2,"parameterName":"p"})",
       R"({"lockedByUserId":"user-1",)" + id + R"(,"step":2,"rememberId":"r","parameterName":7})",
       R"({"lockedByUserId":null,)" + id + R"(,"step":2,"rememberId":"r","parameterName":"p"})",
+      body("user-1", "256", ""),  // a step that does not fit 8 bits is not wrapped
+      body("user-1", "-1", ""),
   };
   for (const std::string& malformed : cases) EXPECT_EQ(run(malformed), CommandOutcome::Malformed) << malformed;
   EXPECT_TRUE(locks().empty());

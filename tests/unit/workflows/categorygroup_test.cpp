@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace {
 
 records::Group group(std::string category, std::string id) {
@@ -51,6 +55,44 @@ TEST(CategoryGroupCache, GroupByCategoryAndId) {
   EXPECT_EQ(cache.Group("Zeta", "b").Id, "b");
   EXPECT_EQ(cache.Group("Zeta", "c").Id, "");
   EXPECT_EQ(cache.Group("Alpha", "a").Id, "");
+}
+
+TEST(CategoryGroupCache, ReplaceSwapsACategoryLikeRemoveAndAdd) {
+  workflows::CategoryGroups cache;
+  cache.Add(group("Zeta", "a"));
+  cache.Add(group("Alpha", "x"));
+
+  cache.Replace("Zeta", {group("Zeta", "b"), group("Zeta", "c")});
+  EXPECT_EQ(categories(cache), (std::vector<std::string>{"Alpha", "Zeta"}));  // appended, as Add does
+  auto zeta = cache.ByCategory("Zeta").Groups;
+  ASSERT_EQ(zeta.size(), 2u);
+  EXPECT_EQ(zeta[0].Id, "b");
+  EXPECT_EQ(zeta[1].Id, "c");
+
+  cache.Replace("Zeta", {});
+  EXPECT_EQ(categories(cache), (std::vector<std::string>{"Alpha"}));
+  cache.Replace("New", {group("New", "n")});
+  EXPECT_EQ(categories(cache), (std::vector<std::string>{"Alpha", "New"}));
+}
+
+// Readers during replacements find the group every time, in its old or its new form.
+TEST(CategoryGroupCache, AReaderNeverFindsAReplacedCategoryMissing) {
+  workflows::CategoryGroups cache;
+  cache.Add(group("Zeta", "g"));
+  std::atomic<int> readersLeft = 4;
+  std::atomic<int> missing = 0;
+  std::vector<std::thread> readers;
+  for (int i = 0; i < 4; ++i) {
+    readers.emplace_back([&] {
+      for (int lookup = 0; lookup < 20000; ++lookup) {
+        if (cache.Group("Zeta", "g").Id.empty()) ++missing;
+      }
+      --readersLeft;
+    });
+  }
+  while (readersLeft > 0) cache.Replace("Zeta", {group("Zeta", "g")});
+  for (std::thread& reader : readers) reader.join();
+  EXPECT_EQ(missing, 0);
 }
 
 }  // namespace

@@ -23,6 +23,21 @@ TEST(GroupTaskStepsInputCache, OneEntryPerStepAndParameter) {
   EXPECT_EQ(workflows::GetGroupTaskStepsInputsValue(inputs, "in-3", 1), "");
 }
 
+TEST(GroupTaskStepsInputCache, ForgetsEveryStepOfOneGroupTask) {
+  workflows::StepInputs cache;
+  cache.Add({"in-1", 1, "name", "a"});
+  cache.Add({"in-2", 1, "name", "b"});
+  cache.Add({"in-1", 2, "name", "c"});
+  cache.Add({"in-3", 1, "name", "d"});
+
+  cache.ForgetGroupTask("in-1");
+  cache.ForgetGroupTask("unknown");
+
+  std::vector<std::string> left;
+  for (const auto& input : cache.All()) left.push_back(input.GroupTaskId);
+  EXPECT_EQ(left, (std::vector<std::string>{"in-2", "in-3"}));
+}
+
 TEST(GroupTaskStepsInputCache, ValuesKeepTheirJsonTypes) {
   struct Case {
     boost::json::value value;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 
 #include "base/globals.hpp"
@@ -83,7 +84,8 @@ class RunnerTest : public ::testing::Test {
       {(root / "system").string() + "/", (root / "grouptasks").string() + "/"}, catalogues, clock};
   workflows::CategoryGroups categoryGroups;
   workflows::TaskFolders taskFolders{folders};
-  workflows::GroupTaskRecords records{repository, delivery, activityLog, taskFolders, clock};
+  workflows::StepInputs stepInputs;
+  workflows::GroupTaskRecords records{repository, delivery, activityLog, taskFolders, stepInputs, clock};
   workflows::Runner runner{categoryGroups, records, taskFolders, activityLog, clock};
 };
 
@@ -116,6 +118,34 @@ TEST_F(RunnerTest, ARunOnTheCallingThreadAppliesTheDecisionInOrder) {
   const std::string failed = std::to_string(base::GroupTasksStatusFailed);
   EXPECT_EQ(repository.writes(),
             (std::vector<std::string>{"insert step", "task " + running, "step " + failed, "task " + failed}));
+}
+
+// Values typed for a failed group task stay, as the step can be run again; a finished group task's
+// values go, and so does only its own.
+TEST_F(RunnerTest, AFinishedGroupTaskForgetsTheValuesTypedForItsSteps) {
+  fs::create_directories(root / "groups" / "one-step");
+  std::ofstream(root / "groups" / "one-step" / "done.py") << "print('done')\n";
+  folders.GroupTasksGroups = (root / "groups").string() + "/";
+  records::Group group;
+  group.Category = "c";
+  group.Id = "one-step";
+  records::Task task;
+  task.ScriptPath = "done.py";
+  group.Tasks.push_back(task);
+  categoryGroups.Add(group);
+  stepInputs.Add({"gt", 1, "p", "typed"});
+  stepInputs.Add({"other", 1, "p", "kept"});
+
+  runner.Run(unknownStep());
+  EXPECT_EQ(stepInputs.All().size(), 2u);
+
+  workflows::RunGroupTaskArgs finishing = unknownStep();
+  finishing.GroupId = "one-step";
+  runner.Run(finishing);
+  ASSERT_EQ(repository.writes().back(), "task " + std::to_string(base::GroupTasksStatusFinished));
+  std::vector<workflows::GroupTaskStepsInput> left = stepInputs.All();
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].GroupTaskId, "other");
 }
 
 }  // namespace
