@@ -8,7 +8,12 @@
 int main() {
   app::PrintLine("Server is starting...");
   app::CreateEnvConfigFileIfNotExists();
-  settings::Settings settings = settings::Load();
+  settings::Settings settings;
+  try {
+    settings = settings::Load();
+  } catch (const settings::InvalidSetting& invalid) {
+    logs::Fatal(invalid.what());
+  }
   logs::InitLogger(settings.Debug, settings.ColorizedOutput);
   app::Application application(std::move(settings));
   return application.Run();

@@ -1,5 +1,6 @@
 #include "settings/settings.hpp"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,15 @@ std::string env(const char* key) {
 }
 
 bool envBool(const char* key) { return env(key) == "true"; }
+
+std::optional<int> envPositiveInteger(const char* key) {
+  std::string text = env(key);
+  if (text.empty()) return std::nullopt;
+  std::optional<int> value = ParsePositiveInteger(text);
+  if (!value)
+    throw InvalidSetting("Invalid " + std::string(key) + " \"" + text + "\": a positive whole number is required");
+  return value;
+}
 
 // Fills the environment from .env without overriding what is already set.
 void loadEnvFile() {
@@ -54,6 +64,13 @@ std::vector<EnvAssignment> ParseEnvFile(const std::string& text) {
   return out;
 }
 
+std::optional<int> ParsePositiveInteger(std::string_view text) {
+  int value = 0;
+  auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size() || value < 1) return std::nullopt;
+  return value;
+}
+
 bool IsDockerMode() { return !env("DOCKER").empty(); }
 
 Settings Load() {
@@ -85,6 +102,8 @@ Settings Load() {
   loaded.InventoryUrl = env("INVENTORY_URL");
   loaded.InventoryToken = env("INVENTORY_TOKEN");
   loaded.MasterAccountInitialPassword = env("MASTER_ACCOUNT_INITIAL_PASSWORD");
+  loaded.WsPingSeconds = envPositiveInteger("WS_PING_SECONDS");
+  loaded.WsIdleSeconds = envPositiveInteger("WS_IDLE_SECONDS");
   return loaded;
 }
 

@@ -15,15 +15,17 @@ bool isEndpointPath(std::string_view path) {
 
 }  // namespace
 
-http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& users) {
-  return [&hub, &users](http::Request& request, http::ConnectionHandover& handover) -> std::optional<http::Response> {
+http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& users, const WebSocketOptions& options) {
+  return [&hub, &users, options](http::Request& request,
+                                 http::ConnectionHandover& handover) -> std::optional<http::Response> {
     Admission admitted = AdmitWebSocketRequest(request, users);
     if (admitted.refusal) return admitted.refusal;
     if (!isEndpointPath(request.path)) return http::Response::Status(404);
     if (!HasValidHandshake(request)) return http::Response::Status(426);
     http::TakenConnection taken = handover.Take();
-    auto session = std::make_shared<WebSocketSession>(std::move(taken.socket), std::move(admitted.identity),
-                                                      [&hub](hub::HubEvent event) { hub.Submit(std::move(event)); });
+    auto session = std::make_shared<WebSocketSession>(
+        std::move(taken.socket), std::move(admitted.identity),
+        [&hub](hub::HubEvent event) { hub.Submit(std::move(event)); }, options);
     session->Start(std::move(taken.request));
     return std::nullopt;
   };

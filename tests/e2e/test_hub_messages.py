@@ -62,10 +62,10 @@ def test_dropped_frames_leave_the_connection_usable(running, db, admin):
     assert admin.sync(watcher) == [[locked], [locked]]
 
 
-def test_frame_over_16_mib_closes_only_its_connection(running, db, admin):
+def test_frame_over_4_mib_closes_only_its_connection(running, db, admin):
     sender = user_dashboard(running, db, "big")
     admin.sync(sender)
-    body = sender.lock_body("task-1", value="x" * (16 * MIB))
+    body = sender.lock_body("task-1", value="x" * (5 * MIB))
 
     try:
         sender.send(Received.TASK_LOCKING, body)
@@ -79,8 +79,8 @@ def test_frame_over_16_mib_closes_only_its_connection(running, db, admin):
     announced = admin.until(lambda m: is_presence_of(m, sender.user_id))
     assert announced[-1]["Body"]["ConnectionStatus"] == 0
     assert cmds(announced, Sent.TASK_LOCKED) == []
-    admin.send(Received.TASK_LOCKING, admin.lock_body("task-2", value="y" * (8 * MIB)))
-    assert admin.next_cmd(Sent.TASK_LOCKED)["value"] == "y" * (8 * MIB)
+    admin.send(Received.TASK_LOCKING, admin.lock_body("task-2", value="y" * (4 * MIB - 1024)))
+    assert admin.next_cmd(Sent.TASK_LOCKED)["value"] == "y" * (4 * MIB - 1024)
 
 
 def test_dashboard_that_stops_reading_is_closed_while_others_receive_everything(running, db, admin):

@@ -18,4 +18,19 @@ TEST(ParseEnvFile, ReadsAssignmentsAndSkipsCommentsAndBlanks) {
                                                                    {"URL", "http://x/?a=b"}}));
 }
 
+TEST(ParsePositiveInteger, TakesOnlyPlainDigitsFromOneToTheLargestInt) {
+  const std::pair<std::string_view, std::optional<int>> cases[] = {{"1", 1},
+                                                                   {"60", 60},
+                                                                   {"2147483647", 2147483647},
+                                                                   {"0", std::nullopt},
+                                                                   {"-5", std::nullopt},
+                                                                   {"+5", std::nullopt},
+                                                                   {" 5", std::nullopt},
+                                                                   {"5s", std::nullopt},
+                                                                   {"1.5", std::nullopt},
+                                                                   {"", std::nullopt},
+                                                                   {"2147483648", std::nullopt}};
+  for (const auto& [text, expected] : cases) EXPECT_EQ(settings::ParsePositiveInteger(text), expected) << text;
+}
+
 }  // namespace
