@@ -294,6 +294,7 @@ TEST_F(WebSocketSessionTest, TheServerEndsTheConnectionOnceItsCloseIsAnsweredOrA
     EXPECT_EQ(recorder_.At(next + 1).kind, hub::HubEventKind::Unregister);
     next += 2;
   }
+  EXPECT_FALSE(console_.Contains("Failed to write ws message"));  // a cut peer is routine
 }
 
 TEST_F(WebSocketSessionTest, APeerClosingFirstIsAnsweredAndCutAtOnce) {
