@@ -11,6 +11,7 @@
 #include "hub/accountcommands.hpp"
 #include "hub/devicecommands.hpp"
 #include "hub/workflowcommands.hpp"
+#include "logs/console.hpp"
 #include "routes/router.hpp"
 #include "wsserver/server.hpp"
 
@@ -26,6 +27,16 @@ hub::PermissionCheck permissionCheck(const accounts::Permissions& permissions) {
           [&permissions](const std::string& userId, std::string_view permissionTemplate, std::string_view category) {
             return permissions.HasXYPermission(userId, permissionTemplate, category);
           }};
+}
+
+// The endpoint's defaults, with the periods the settings give.
+wsserver::WebSocketOptions webSocketOptions(const settings::Settings& settings) {
+  wsserver::WebSocketOptions options;
+  if (settings.WsPingSeconds) options.pingAfter = std::chrono::seconds(*settings.WsPingSeconds);
+  if (settings.WsIdleSeconds) options.idleLimit = std::chrono::seconds(*settings.WsIdleSeconds);
+  // Otherwise a dashboard that only listens would be dropped before it was ever asked for a pong.
+  if (options.pingAfter >= options.idleLimit) logs::Fatal("WS_PING_SECONDS must be less than WS_IDLE_SECONDS");
+  return options;
 }
 
 std::vector<hub::Command> concatenated(std::vector<std::vector<hub::Command>> areas) {
@@ -81,7 +92,7 @@ Application::Application(settings::Settings settings)
             options.port = settings_.Port;
             options.requestLog = settings_.Debug;
             options.publicFolder = settings_.FolderPaths.PublicStatic;
-            options.upgrade = wsserver::WebSocketServer(hub_, users_);
+            options.upgrade = wsserver::WebSocketServer(hub_, users_, webSocketOptions(settings_));
             if (settings_.MaxConnections) options.maxConnections = *settings_.MaxConnections;
             return options;
           }(),

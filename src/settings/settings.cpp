@@ -110,6 +110,9 @@ Settings Load() {
   envNumber("MARIADB_TIMEOUT_SECONDS", 1, kAnyCount, loaded.MariaDB.TimeoutSeconds);
   envNumber("LOGIN_FAILURE_LIMIT", 0, kAnyCount, loaded.LoginFailureLimit);
   envNumber("MAX_CONNECTIONS", 1, 1'000'000, loaded.MaxConnections);
+  constexpr unsigned long kAnySeconds = std::numeric_limits<int>::max();
+  envNumber("WS_PING_SECONDS", 1, kAnySeconds, loaded.WsPingSeconds);
+  envNumber("WS_IDLE_SECONDS", 1, kAnySeconds, loaded.WsIdleSeconds);
   return loaded;
 }
 

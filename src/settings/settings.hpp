@@ -42,6 +42,9 @@ struct Settings {
   // Failed logins of one username from one address before it is locked out; 0: no limit.
   unsigned LoginFailureLimit = 10;
   std::optional<size_t> MaxConnections;  // MAX_CONNECTIONS; unset: the HTTP server's default
+  // Whole seconds; unset (absent or empty) leaves the WebSocket endpoint's own default.
+  std::optional<int> WsPingSeconds;
+  std::optional<int> WsIdleSeconds;
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.

@@ -15,8 +15,9 @@ bool isEndpointPath(std::string_view path) {
 
 }  // namespace
 
-http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& users) {
-  return [&hub, &users](http::Request& request, http::ConnectionHandover& handover) -> std::optional<http::Response> {
+http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& users, const WebSocketOptions& options) {
+  return [&hub, &users, options](http::Request& request,
+                                 http::ConnectionHandover& handover) -> std::optional<http::Response> {
     Admission admitted = AdmitWebSocketRequest(request, users);
     if (admitted.refusal) return admitted.refusal;
     if (!isEndpointPath(request.path)) return http::Response::Status(404);
@@ -25,8 +26,9 @@ http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& user
     // The connection keeps its place under the server's cap for as long as its session lives.
     auto slot = std::make_shared<http::ConnectionSlot>(std::move(taken.slot));
     std::shared_ptr<WebSocketSession> session(
-        new WebSocketSession(std::move(taken.socket), std::move(admitted.identity),
-                             [&hub](hub::HubEvent event) { hub.Submit(std::move(event)); }),
+        new WebSocketSession(
+            std::move(taken.socket), std::move(admitted.identity),
+            [&hub](hub::HubEvent event) { hub.Submit(std::move(event)); }, options),
         [slot](WebSocketSession* ended) { delete ended; });
     session->Start(std::move(taken.request));
     return std::nullopt;

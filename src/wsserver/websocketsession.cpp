@@ -34,15 +34,31 @@ std::string describeClose(const websocket::close_reason& reason) {
 }  // namespace
 
 WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::ConnectionIdentity identity,
-                                   hub::SubmitHubEvent submit)
-    : ws_(std::move(socket)), strand_(ws_.get_executor()), identity_(std::move(identity)), submit_(std::move(submit)) {}
+                                   hub::SubmitHubEvent submit, const WebSocketOptions& options)
+    : ws_(std::move(socket), options.closeTimeout),
+      strand_(ws_.get_executor()),
+      options_(options),
+      identity_(std::move(identity)),
+      submit_(std::move(submit)),
+      silenceTimer_(strand_) {}
 
 void WebSocketSession::Start(UpgradeRequest request) {
   net::dispatch(strand_, [self = shared_from_this(), request = std::move(request)]() mutable {
     self->request_ = std::move(request);
-    self->ws_.read_message_max(MaxReceivedMessageBytes);
+    self->ws_.read_message_max(self->options_.maxReceivedMessageBytes);
     // One frame per message; dashboards reassemble either way, but fewer frames cost less.
     self->ws_.auto_fragment(false);
+    // The library's own idle pings cannot keep the two periods apart, so only its limit on the
+    // upgrade and on the closing handshake is used.
+    websocket::stream_base::timeout limits{};
+    limits.handshake_timeout = self->options_.closeTimeout;
+    limits.idle_timeout = websocket::stream_base::none();
+    limits.keep_alive_pings = false;
+    self->ws_.set_option(limits);
+    self->ws_.next_layer().WatchReceivedClose(self->ws_.reason());
+    // Pings, pongs and close frames count as signs of life; a pong is what a ping asks for.
+    self->ws_.control_callback(
+        [self = self.get()](websocket::frame_type, beast::string_view) { self->noteReceived(); });
     self->ws_.async_accept(self->request_, beast::bind_front_handler(&WebSocketSession::onAccept, self));
   });
 }
@@ -53,16 +69,23 @@ void WebSocketSession::onAccept(beast::error_code error) {
     return;
   }
   request_ = {};
+  noteReceived();
+  awaitSilence();
   submit(hub::HubEventKind::Register, {},
          [self = shared_from_this()] { net::post(self->strand_, [self] { self->doRead(); }); });
 }
 
 void WebSocketSession::doRead() {
-  ws_.async_read(readBuffer_, beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
+  reading_ = true;
+  // Piece by piece, so that a long message arriving slowly counts as a peer alive.
+  ws_.async_read_some(readBuffer_, 0, beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
 }
 
 void WebSocketSession::onRead(beast::error_code error, size_t) {
+  reading_ = false;
   if (error) return endReading(error);
+  noteReceived();
+  if (!ws_.is_message_done()) return doRead();
   if (!ws_.got_text()) {
     readBuffer_.clear();
     spdlog::error("websocket message received of type {}", binaryMessageType);
@@ -74,6 +97,35 @@ void WebSocketSession::onRead(beast::error_code error, size_t) {
          [self = shared_from_this()] { net::post(self->strand_, [self] { self->doRead(); }); });
 }
 
+void WebSocketSession::noteReceived() {
+  lastReceived_ = std::chrono::steady_clock::now();
+  pinged_ = false;
+}
+
+void WebSocketSession::awaitSilence() {
+  silenceTimer_.expires_at(lastReceived_ + (pinged_ ? options_.idleLimit : options_.pingAfter));
+  silenceTimer_.async_wait(beast::bind_front_handler(&WebSocketSession::onSilence, shared_from_this()));
+}
+
+void WebSocketSession::onSilence(beast::error_code error) {
+  if (error || closing_ || !beast::get_lowest_layer(ws_).socket().is_open()) return;
+  auto now = std::chrono::steady_clock::now();
+  // While the hub holds the next read back, nothing the peer sends can be seen: not its fault.
+  if (!reading_) noteReceived();
+  if (now - lastReceived_ >= options_.idleLimit) {
+    spdlog::info("Dropped a ws connection that sent nothing for {} ms", options_.idleLimit.count());
+    return closeSocket();  // the pending read ends, and with it the connection
+  }
+  if (!pinged_ && now - lastReceived_ >= options_.pingAfter) {
+    pinged_ = true;
+    if (!pingInFlight_) {
+      pingInFlight_ = true;
+      ws_.async_ping({}, [self = shared_from_this()](beast::error_code) { self->pingInFlight_ = false; });
+    }
+  }
+  awaitSilence();
+}
+
 void WebSocketSession::endReading(beast::error_code error) {
   if (error == websocket::error::closed) {
     uint16_t code = ws_.reason().code;
@@ -81,7 +133,7 @@ void WebSocketSession::endReading(beast::error_code error) {
       spdlog::error("Read err: {}", describeClose(ws_.reason()));
     }
   } else if (error == websocket::error::message_too_big) {
-    spdlog::error("Closed a ws connection that sent a message of more than {} bytes", MaxReceivedMessageBytes);
+    spdlog::error("Closed a ws connection that sent a message of more than {} bytes", options_.maxReceivedMessageBytes);
   }
   {
     std::lock_guard lock(mutex_);
@@ -115,9 +167,9 @@ bool WebSocketSession::enqueue(Outgoing frame) {
       failure = "a close frame was already sent";
     } else if (ended_) {
       failure = "the connection has ended";
-    } else if (unsentBytes_ > 0 && unsentBytes_ + frame.Size() > MaxUnsentBytes) {
+    } else if (unsentBytes_ > 0 && unsentBytes_ + frame.Size() > options_.maxUnsentBytes) {
       // The dashboard has stopped reading: drop it rather than hold its frames without limit.
-      // A single large frame to a dashboard that keeps up is not a backlog and goes out.
+      // A single large frame, waiting or being written, is not a backlog and goes out.
       overflowed = true;
       ended_ = true;
       failure = "too many unsent bytes, the connection is dropped";
@@ -130,7 +182,7 @@ bool WebSocketSession::enqueue(Outgoing frame) {
     }
   }
   if (overflowed) {
-    spdlog::error("Dropping a ws connection with more than {} bytes unsent", MaxUnsentBytes);
+    spdlog::error("Dropping a ws connection with more than {} bytes unsent", options_.maxUnsentBytes);
     net::post(strand_, [self = shared_from_this()] { self->closeSocket(); });
   }
   if (!failure.empty()) {
@@ -150,12 +202,14 @@ void WebSocketSession::doWrite() {
       return;
     }
     frame = queue_.front();  // stays queued until written, which keeps its buffer alive
+    unsentBytes_ -= frame.Size();
   }
   if (frame.text) {
     ws_.text(true);
     ws_.async_write(net::buffer(*frame.text),
                     beast::bind_front_handler(&WebSocketSession::onWrite, shared_from_this()));
   } else {
+    closing_ = true;
     // Only the two-byte code, no reason text.
     ws_.async_close(websocket::close_reason(frame.closeCode),
                     [self = shared_from_this()](beast::error_code error) { self->onWrite(error, 0); });
@@ -167,7 +221,6 @@ void WebSocketSession::onWrite(beast::error_code error, size_t) {
   bool more = false;
   {
     std::lock_guard lock(mutex_);
-    unsentBytes_ -= queue_.front().Size();
     queue_.pop_front();
     if (error) {
       failed = !ended_;
@@ -184,6 +237,9 @@ void WebSocketSession::onWrite(beast::error_code error, size_t) {
   if (more) doWrite();
 }
 
-void WebSocketSession::closeSocket() { beast::get_lowest_layer(ws_).close(); }
+void WebSocketSession::closeSocket() {
+  silenceTimer_.cancel();
+  beast::get_lowest_layer(ws_).close();
+}
 
 }  // namespace wsserver

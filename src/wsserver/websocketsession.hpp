@@ -1,12 +1,14 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,14 +17,26 @@
 #include <string>
 
 #include "hub/hubevents.hpp"
+#include "wsserver/closingtcpstream.hpp"
 
 namespace wsserver {
 
-// A dashboard whose unsent frames would pass this many bytes has stopped reading and is dropped
-// (the socket is closed, its waiting frames are discarded, and reading ends with Unregister).
-inline constexpr size_t MaxUnsentBytes = 16 * 1024 * 1024;
-// A received message above this size closes the connection with 1009.
-inline constexpr size_t MaxReceivedMessageBytes = 16 * 1024 * 1024;
+// The limits of one dashboard connection.
+struct WebSocketOptions {
+  // Nothing received for this long: the server sends a ping (a live browser answers with a pong).
+  std::chrono::milliseconds pingAfter = std::chrono::seconds(30);
+  // Nothing received for this long, no pong either: the connection is dropped, an ordinary end.
+  std::chrono::milliseconds idleLimit = std::chrono::seconds(60);
+  // For writing the upgrade's answer, for the peer's answer to the server's close frame, and for
+  // what a peer still sends after the server closed because of it (a message too big, a protocol error).
+  std::chrono::milliseconds closeTimeout = std::chrono::seconds(5);
+  // A received message above this size closes the connection with 1009.
+  size_t maxReceivedMessageBytes = 4 * 1024 * 1024;
+  // A dashboard whose frames waiting to be sent (the one being written not counted) would pass
+  // this many bytes has stopped reading and is dropped: the socket is closed, its waiting frames
+  // are discarded, and reading ends with Unregister.
+  size_t maxUnsentBytes = 16 * 1024 * 1024;
+};
 
 // One dashboard WebSocket connection. All network work runs on the connection's strand; any
 // thread may queue frames. Events go to the hub one at a time: the next read starts only after
@@ -32,7 +46,8 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
   // The socket's executor must be a strand.
-  WebSocketSession(boost::asio::ip::tcp::socket&& socket, hub::ConnectionIdentity identity, hub::SubmitHubEvent submit);
+  WebSocketSession(boost::asio::ip::tcp::socket&& socket, hub::ConnectionIdentity identity, hub::SubmitHubEvent submit,
+                   const WebSocketOptions& options);
 
   // Answers the upgrade request; after that the connection registers with the hub.
   void Start(UpgradeRequest request);
@@ -54,25 +69,37 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   void onAccept(boost::beast::error_code error);
   void doRead();
   void onRead(boost::beast::error_code error, size_t bytes);
+  void noteReceived();
+  void awaitSilence();
+  void onSilence(boost::beast::error_code error);
   void endReading(boost::beast::error_code error);
   void submit(hub::HubEventKind kind, std::string message, std::function<void()> taken);
   void doWrite();
   void onWrite(boost::beast::error_code error, size_t bytes);
   void closeSocket();
 
-  using Stream = boost::beast::websocket::stream<boost::beast::tcp_stream>;
+  using Stream = boost::beast::websocket::stream<ClosingTcpStream>;
   Stream ws_;
   const Stream::executor_type strand_;
+  const WebSocketOptions options_;
   UpgradeRequest request_;
   boost::beast::flat_buffer readBuffer_;
   const hub::ConnectionIdentity identity_;
   const hub::SubmitHubEvent submit_;
 
+  // Strand only: the watch on a silent peer.
+  boost::asio::steady_timer silenceTimer_;
+  std::chrono::steady_clock::time_point lastReceived_;
+  bool reading_ = false;  // a read is pending (not while the hub holds the next one back)
+  bool pinged_ = false;   // a ping went out since the last thing received
+  bool pingInFlight_ = false;
+  bool closing_ = false;  // the close frame is being sent: the close timeout governs from here
+
   mutable std::mutex mutex_;  // guards the write state below
   // While `writing_`, the front is the frame being written (kept here until it completes).
   std::deque<Outgoing> queue_;
   bool writing_ = false;
-  size_t unsentBytes_ = 0;  // queued plus being written
+  size_t unsentBytes_ = 0;  // queued and not yet started
   bool closeQueued_ = false;
   bool ended_ = false;  // reading ended or the connection was dropped: nothing more goes out
 };

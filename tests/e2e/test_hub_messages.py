@@ -63,10 +63,10 @@ def test_dropped_frames_leave_the_connection_usable(running, db, admin):
     assert admin.sync(watcher) == [[locked], [locked]]
 
 
-def test_frame_over_16_mib_closes_only_its_connection(running, db, admin):
+def test_frame_over_4_mib_closes_only_its_connection(running, db, admin):
     sender = user_dashboard(running, db, "big")
     admin.sync(sender)
-    body = sender.lock_body("task-1", value="x" * (16 * MIB))
+    body = sender.lock_body("task-1", value="x" * (5 * MIB))
 
     try:
         sender.send(Received.TASK_LOCKING, body)

@@ -11,10 +11,15 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket.hpp>
 
+#include <poll.h>
+#include <sys/socket.h>
+
 #include <array>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <optional>
+#include <thread>
 #include <vector>
 
 #include "platform/http/server.hpp"
@@ -113,6 +118,62 @@ class Dashboard {
   websocket::stream<tcp::socket> ws_;
 };
 
+// A peer speaking raw frames over its own socket, to control exactly what it answers and when it
+// ends its side.
+class RawPeer {
+ public:
+  explicit RawPeer(unsigned short port) : socket_(context_) {
+    socket_.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
+    net::write(socket_, net::buffer(std::string(
+                            "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
+                            "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")));
+    size_t headerEnd = net::read_until(socket_, net::dynamic_buffer(handshake_), "\r\n\r\n");
+    if (handshake_.size() != headerEnd) throw std::runtime_error("frames arrived with the handshake");
+  }
+
+  const std::string& Handshake() const { return handshake_; }
+
+  std::vector<unsigned char> Read(size_t bytes) {
+    std::vector<unsigned char> data(bytes);
+    net::read(socket_, net::buffer(data));
+    return data;
+  }
+
+  // A client frame without payload bytes beyond `payload`, masked with a zero key.
+  void Send(unsigned char opcode, std::vector<unsigned char> payload = {}) {
+    std::vector<unsigned char> frame{
+        static_cast<unsigned char>(0x80 | opcode), static_cast<unsigned char>(0x80 | payload.size()), 0, 0, 0, 0};
+    frame.insert(frame.end(), payload.begin(), payload.end());
+    net::write(socket_, net::buffer(frame));
+  }
+
+  // How long until the server ends the connection (bytes still arriving are skipped), or
+  // nothing when it is still open after `limit`.
+  std::optional<std::chrono::milliseconds> TimeUntilEnded(std::chrono::milliseconds limit) {
+    auto start = std::chrono::steady_clock::now();
+    auto deadline = start + limit;
+    pollfd watched{.fd = socket_.native_handle(), .events = POLLIN, .revents = 0};
+    for (auto now = start; now < deadline; now = std::chrono::steady_clock::now()) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now);
+      if (::poll(&watched, 1, static_cast<int>(left.count()) + 1) <= 0) continue;
+      std::array<char, 4096> skipped{};
+      if (::recv(watched.fd, skipped.data(), skipped.size(), 0) <= 0) {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      }
+    }
+    return std::nullopt;
+  }
+
+ private:
+  net::io_context context_;
+  tcp::socket socket_;
+  std::string handshake_;
+};
+
+constexpr unsigned char closeOpcode = 0x8;
+constexpr unsigned char pingOpcode = 0x9;
+constexpr unsigned char pongOpcode = 0xA;
+
 class WebSocketSessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -124,7 +185,7 @@ class WebSocketSessionTest : public ::testing::Test {
       http::TakenConnection taken = handover.Take();
       auto session = std::make_shared<wsserver::WebSocketSession>(
           std::move(taken.socket), hub::ConnectionIdentity{"digest", "user-1"},
-          [this](hub::HubEvent event) { recorder_.Submit(std::move(event)); });
+          [this](hub::HubEvent event) { recorder_.Submit(std::move(event)); }, options_);
       session->Start(std::move(taken.request));
       return std::nullopt;
     };
@@ -147,6 +208,7 @@ class WebSocketSessionTest : public ::testing::Test {
     return event.conn;
   }
 
+  wsserver::WebSocketOptions options_;
   ConsoleCapture console_;
   EventRecorder recorder_;
   std::unique_ptr<http::Server> server_;
@@ -199,23 +261,93 @@ TEST_F(WebSocketSessionTest, SendsQueuedFramesInOrderThenTheCloseAndRefusesLater
 }
 
 TEST_F(WebSocketSessionTest, ACloseFrameCarriesOnlyTheTwoByteCode) {
-  net::io_context context;
-  tcp::socket socket(context);
-  socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port()));
-  net::write(socket, net::buffer(std::string(
-                         "GET /ws HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: Upgrade\r\nUpgrade: websocket\r\n"
-                         "Sec-WebSocket-Key: dGhlIHNhbXBsZSBub25jZQ==\r\nSec-WebSocket-Version: 13\r\n\r\n")));
-  std::string response;
-  size_t headerEnd = net::read_until(socket, net::dynamic_buffer(response), "\r\n\r\n");
+  RawPeer peer(port());
+  const std::string& response = peer.Handshake();
   ASSERT_EQ(response.substr(0, 12), "HTTP/1.1 101");
   EXPECT_EQ(response.find("Sec-WebSocket-Extensions"), std::string::npos);  // no compression
   EXPECT_EQ(response.find("Sec-WebSocket-Protocol"), std::string::npos);
-  ASSERT_EQ(response.size(), headerEnd);
 
   registered()->WriteClose(4002);
-  std::array<unsigned char, 4> frame{};
-  net::read(socket, net::buffer(frame));
-  EXPECT_EQ(frame, (std::array<unsigned char, 4>{0x88, 0x02, 0x0F, 0xA2}));
+  EXPECT_EQ(peer.Read(4), (std::vector<unsigned char>{0x88, 0x02, 0x0F, 0xA2}));
+}
+
+TEST_F(WebSocketSessionTest, TheServerEndsTheConnectionOnceItsCloseIsAnsweredOrAfterTheCloseTimeout) {
+  using std::chrono::milliseconds;
+  options_.closeTimeout = milliseconds(1000);
+  struct Case {
+    bool answered;
+    milliseconds atLeast;
+    milliseconds below;
+  };
+  const Case cases[] = {{true, milliseconds(0), milliseconds(500)}, {false, milliseconds(900), milliseconds(3000)}};
+  size_t next = 0;
+  for (const Case& c : cases) {
+    RawPeer peer(port());  // keeps its side of the connection open throughout
+    registered(next)->WriteClose(4002);
+    ASSERT_EQ(peer.Read(4), (std::vector<unsigned char>{0x88, 0x02, 0x0F, 0xA2}));
+    if (c.answered) peer.Send(closeOpcode, {0x0F, 0xA2});
+
+    std::optional<milliseconds> ended = peer.TimeUntilEnded(milliseconds(5000));
+    ASSERT_TRUE(ended) << c.answered;
+    EXPECT_GE(*ended, c.atLeast) << c.answered;
+    EXPECT_LT(*ended, c.below) << c.answered;
+    EXPECT_EQ(recorder_.At(next + 1).kind, hub::HubEventKind::Unregister);
+    next += 2;
+  }
+  EXPECT_FALSE(console_.Contains("Failed to write ws message"));  // a cut peer is routine
+}
+
+TEST_F(WebSocketSessionTest, APeerClosingFirstIsAnsweredAndCutAtOnce) {
+  RawPeer peer(port());
+  registered();
+  peer.Send(closeOpcode, {0x03, 0xE8});
+  EXPECT_EQ(peer.Read(4), (std::vector<unsigned char>{0x88, 0x02, 0x03, 0xE8}));
+  std::optional<std::chrono::milliseconds> ended = peer.TimeUntilEnded(std::chrono::milliseconds(5000));
+  ASSERT_TRUE(ended);
+  EXPECT_LT(*ended, std::chrono::milliseconds(500));
+}
+
+TEST_F(WebSocketSessionTest, ASilentPeerIsPingedAndDroppedOnceItStopsAnswering) {
+  using std::chrono::milliseconds;
+  options_.pingAfter = milliseconds(100);
+  options_.idleLimit = milliseconds(400);
+  RawPeer peer(port());
+  auto conn = registered();
+
+  // Answering every ping keeps it through several idle limits.
+  auto start = std::chrono::steady_clock::now();
+  int pings = 0;
+  while (std::chrono::steady_clock::now() - start < milliseconds(1200)) {
+    ASSERT_EQ(peer.Read(2), (std::vector<unsigned char>{0x80 | pingOpcode, 0x00}));
+    peer.Send(pongOpcode);
+    ++pings;
+  }
+  EXPECT_GE(pings, 5);
+  EXPECT_FALSE(conn->Closed());
+  EXPECT_EQ(recorder_.Count(), 1u);
+
+  // Then it stops: the last ping goes unanswered, and the connection ends as any other.
+  ASSERT_EQ(peer.Read(2), (std::vector<unsigned char>{0x80 | pingOpcode, 0x00}));
+  std::optional<milliseconds> ended = peer.TimeUntilEnded(milliseconds(3000));
+  ASSERT_TRUE(ended);
+  EXPECT_LT(*ended, milliseconds(700));
+  EXPECT_EQ(recorder_.At(1).kind, hub::HubEventKind::Unregister);
+  EXPECT_TRUE(console_.Contains("Dropped a ws connection that sent nothing for 400 ms"));
+}
+
+TEST_F(WebSocketSessionTest, MessagesCountAsSignsOfLife) {
+  using std::chrono::milliseconds;
+  options_.pingAfter = milliseconds(300);
+  options_.idleLimit = milliseconds(600);
+  Dashboard dashboard(port());
+  registered();
+  dashboard.ws().text(true);
+  for (int i = 0; i < 10; ++i) {
+    std::this_thread::sleep_for(milliseconds(100));
+    dashboard.ws().write(net::buffer(std::string("tick")));
+  }
+  EXPECT_EQ(recorder_.At(10).kind, hub::HubEventKind::Message);
+  EXPECT_FALSE(console_.Contains("Dropped a ws connection"));
 }
 
 TEST_F(WebSocketSessionTest, AnswersTheDashboardsCloseWithItsCodeAndLogsAllButGoingAway) {
@@ -240,15 +372,15 @@ TEST_F(WebSocketSessionTest, AnswersTheDashboardsCloseWithItsCodeAndLogsAllButGo
 TEST_F(WebSocketSessionTest, AMessageOverTheLimitClosesWith1009) {
   Dashboard atLimit(port());
   registered(0);
-  atLimit.ws().write(net::buffer(std::string(wsserver::MaxReceivedMessageBytes, 'a')));
+  atLimit.ws().write(net::buffer(std::string(options_.maxReceivedMessageBytes, 'a')));
   hub::HubEvent accepted = recorder_.At(1);
   EXPECT_EQ(accepted.kind, hub::HubEventKind::Message);
-  EXPECT_EQ(accepted.message.size(), wsserver::MaxReceivedMessageBytes);
+  EXPECT_EQ(accepted.message.size(), options_.maxReceivedMessageBytes);
 
   Dashboard overLimit(port());
   registered(2);
   beast::error_code error;
-  overLimit.ws().write(net::buffer(std::string(wsserver::MaxReceivedMessageBytes + 1, 'a')), error);
+  overLimit.ws().write(net::buffer(std::string(options_.maxReceivedMessageBytes + 1, 'a')), error);
   EXPECT_EQ(overLimit.ReadUntilError(), websocket::error::closed);
   EXPECT_EQ(overLimit.ws().reason().code, websocket::close_code::too_big);
   EXPECT_EQ(recorder_.At(3).kind, hub::HubEventKind::Unregister);
@@ -266,17 +398,31 @@ TEST_F(WebSocketSessionTest, ADashboardThatStopsReadingIsDroppedOnceItsBacklogPa
   size_t accepted = 0;
   while (accepted < 256 && conn->WriteText(frame)) ++accepted;
 
-  EXPECT_GE(accepted, wsserver::MaxUnsentBytes / frame->size());
+  EXPECT_GE(accepted, options_.maxUnsentBytes / frame->size());
   EXPECT_LT(accepted, 256u);
   EXPECT_TRUE(conn->Closed());
   EXPECT_TRUE(console_.Contains("Failed to write ws message, err: "));
   EXPECT_EQ(recorder_.At(1).kind, hub::HubEventKind::Unregister);
 }
 
+TEST_F(WebSocketSessionTest, TheFrameBeingWrittenDoesNotCountAgainstTheCap) {
+  RawPeer slowReader(port());
+  auto conn = registered();
+  auto frame = std::make_shared<const std::string>(options_.maxUnsentBytes * 3 / 4, 'z');
+  ASSERT_TRUE(conn->WriteText(frame));
+  slowReader.Read(1);  // the first frame has started
+  // Together the two pass the cap, but only the second one waits.
+  EXPECT_TRUE(conn->WriteText(frame));
+  EXPECT_FALSE(conn->Closed());
+  // A third waiting one would pass it.
+  EXPECT_FALSE(conn->WriteText(frame));
+  EXPECT_TRUE(conn->Closed());
+}
+
 TEST_F(WebSocketSessionTest, OneFrameLargerThanTheCapStillReachesADashboardThatReads) {
   Dashboard dashboard(port());
   auto conn = registered();
-  auto large = std::make_shared<const std::string>(wsserver::MaxUnsentBytes + 1, 'y');
+  auto large = std::make_shared<const std::string>(options_.maxUnsentBytes + 1, 'y');
   ASSERT_TRUE(conn->WriteText(large));
   dashboard.ws().read_message_max(0);
   EXPECT_EQ(dashboard.Read().size(), large->size());
