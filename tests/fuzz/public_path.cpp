@@ -28,6 +28,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   std::string pattern = (fs::temp_directory_path() / "stepdeck-fuzz-public.XXXXXX").string();
   if (!mkdtemp(pattern.data())) std::abort();
   fs::path base = pattern;
+  std::atexit([] {
+    std::error_code ignored;
+    fs::remove_all(publicFolder.parent_path(), ignored);
+  });
   publicFolder = base / "public";
   fs::create_directories(publicFolder / "docs" / "deep");
   fs::create_directories(publicFolder / "empty");
