@@ -1,20 +1,15 @@
 #include "hub/envelope.hpp"
 
-#include <boost/json/parse.hpp>
-
 #include "base/globals.hpp"
 #include "base/utils.hpp"
+#include "platform/json/parse.hpp"
 
 namespace hub {
 
 std::optional<ReceivedMessage> ParseReceivedMessage(std::string_view text, std::string& error) {
-  boost::system::error_code parseError;
-  boost::json::value parsed = boost::json::parse(text, parseError);
-  if (parseError) {
-    error = parseError.message();
-    return std::nullopt;
-  }
-  const boost::json::object* envelope = parsed.if_object();
+  std::optional<boost::json::value> parsed = json::Parse(text, error);
+  if (!parsed) return std::nullopt;
+  const boost::json::object* envelope = parsed->if_object();
   if (!envelope) {
     error = "message is not a JSON object";
     return std::nullopt;

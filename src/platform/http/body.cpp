@@ -2,21 +2,21 @@
 
 #include <fmt/format.h>
 
-#include <boost/json/parse.hpp>
 #include <pugixml.hpp>
 
 #include "platform/http/bodymultipart.hpp"
+#include "platform/json/parse.hpp"
 
 namespace http {
 
 namespace {
 
 std::string decodeJson(std::string_view body, DecodedBody& out) {
-  boost::system::error_code ec;
-  boost::json::value value = boost::json::parse(body, ec);
-  if (ec) return ec.message();
-  if (!value.is_object()) return "JSON body is not an object";
-  out.fields = std::move(value.as_object());
+  std::string error;
+  std::optional<boost::json::value> value = json::Parse(body, error);
+  if (!value) return error;
+  if (!value->is_object()) return "JSON body is not an object";
+  out.fields = std::move(value->as_object());
   return {};
 }
 

@@ -51,6 +51,7 @@ TEST(ParseReceivedMessage, RefusesWhatIsNotAnEnvelope) {
       R"({"Cmd":5,"Body":[]})",
       R"({"Cmd":5,"Body":"text"})",
       R"({"Cmd":5,"body":7})",
+      R"({"Cmd":5,"Body":{"Value":[1e400]}})",  // no double holds it, no writer could echo it
   };
   for (const char* text : cases) {
     std::string error;

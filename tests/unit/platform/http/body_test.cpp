@@ -25,7 +25,7 @@ TEST(DecodeBody, JsonObjectIsKeptAsSent) {
 }
 
 TEST(DecodeBody, JsonThatIsNoObjectFails) {
-  for (const char* body : {"", "[1]", "\"text\"", "{\"a\":", "{} trailing"}) {
+  for (const char* body : {"", "[1]", "\"text\"", "{\"a\":", "{} trailing", "{\"a\":{\"b\":-1e309}}"}) {
     auto decoded = decode("application/json", body);
     EXPECT_FALSE(decoded.ok()) << body;
     EXPECT_TRUE(decoded.body.fields.empty()) << body;
