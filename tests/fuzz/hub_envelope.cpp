@@ -36,8 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (count > 0 && kFields[count - 1].type == hub::FieldType::String)
       (void)hub::StringField(message->Body, kFields[count - 1].name);
   }
+  // ToUint8 is defined for what HasFields accepted as a step.
   for (const auto& member : message->Body) {
-    if (member.value().is_number()) (void)hub::ToUint8(member.value());
+    const hub::BodyField asStep[] = {{member.key(), hub::FieldType::Uint8}};
+    if (hub::HasFields(message->Body, asStep)) (void)hub::ToUint8(member.value());
   }
   boost::json::value sorted = hub::WithSortedKeys(message->Body);
   fuzz::Require(sorted.as_object().size() == message->Body.size(), "sorting keeps every key");
