@@ -25,10 +25,10 @@ RangeChoice ChooseRange(std::string_view header, std::uint64_t size) {
   constexpr RangeChoice whole{};
   constexpr RangeChoice unsatisfiable{RangeChoice::Kind::Unsatisfiable};
   if (header.size() < unit.size() || !EqualsIgnoringCase(header.substr(0, unit.size()), unit)) return whole;
-  std::string_view spec = header.substr(unit.size());
-  size_t dash = spec.find('-');
-  if (dash == std::string_view::npos || spec.find(',') != std::string_view::npos) return whole;
-  std::string_view firstText = spec.substr(0, dash), lastText = spec.substr(dash + 1);
+  std::string_view bounds = header.substr(unit.size());
+  size_t dash = bounds.find('-');
+  if (dash == std::string_view::npos || bounds.find(',') != std::string_view::npos) return whole;
+  std::string_view firstText = bounds.substr(0, dash), lastText = bounds.substr(dash + 1);
   if (firstText.empty()) {
     std::optional<std::uint64_t> suffix = number(lastText);
     if (!suffix) return whole;
