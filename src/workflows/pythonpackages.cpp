@@ -25,7 +25,8 @@ struct Installation {
 // handed to pip3; when its existence cannot be told, pip3 runs and reports the problem itself.
 Installation installRequirements(const std::string& requirementsFile) {
   if (files::Exists(requirementsFile) == files::Existence::Missing) return {false, "requirements.txt not found"};
-  process::Result result = process::Run("pip3", {"install", "-r", requirementsFile}, ".");
+  process::Result result =
+      process::Run({.program = "pip3", .args = {"install", "-r", requirementsFile}, .workdir = "."});
   if (!result.error.empty()) return {false, result.error};
   if (result.exitCode != 0) return {false, "exit status " + std::to_string(result.exitCode)};
   return {true, std::move(result.output)};

@@ -205,7 +205,8 @@ bool Runner::runStep(const RunGroupTaskArgs& args) {
   if (!command.inputsError.empty()) spdlog::error("err unmarshalling task parameter inputs {}", command.inputsError);
 
   taskFolders_.Prepare(args.GroupTaskId, args.GroupId);
-  process::Result result = process::Run("python3", command.args, taskFolders_.Folder(args.GroupTaskId) + "/");
+  process::Result result = process::Run(
+      {.program = "python3", .args = command.args, .workdir = taskFolders_.Folder(args.GroupTaskId) + "/"});
   StepOutcome outcome = DecideOutcome(result);
   if (outcome.status != base::GroupTasksStatusFinished) {
     if (outcome.exitedNonZero) spdlog::error("exit code {}", result.exitCode);

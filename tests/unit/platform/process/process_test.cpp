@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -12,7 +18,7 @@ namespace {
 // layer itself never involves one.
 process::Result sh(const std::string& script, std::vector<std::string> args = {}, const std::string& workdir = "/") {
   args.insert(args.begin(), {"-c", script, "sh"});
-  return process::Run("sh", args, workdir);
+  return process::Run({.program = "sh", .args = args, .workdir = workdir});
 }
 
 TEST(ProcessRun, ArgumentsArriveUnsplitAndUninterpreted) {
@@ -45,7 +51,7 @@ TEST(ProcessRun, ASignalCountsAsMinusOne) {
 }
 
 TEST(ProcessRun, AMissingProgramIsAnErrorWithoutOutput) {
-  auto result = process::Run("no-such-program-for-this-test", {}, "/");
+  auto result = process::Run({.program = "no-such-program-for-this-test", .workdir = "/"});
   EXPECT_FALSE(result.started);
   EXPECT_EQ(result.exitCode, -1);
   EXPECT_EQ(result.output, "");
@@ -68,6 +74,119 @@ TEST(ProcessRun, RunsInTheWorkingDirectory) {
 TEST(ProcessRun, StandardInputIsEmpty) {
   auto result = sh("cat; echo done");
   EXPECT_EQ(result.output, "done\n");
+}
+
+using namespace std::chrono_literals;
+
+process::Spec shSpec(const std::string& script) { return {.program = "sh", .args = {"-c", script}, .workdir = "/"}; }
+
+// Ended members are reaped by init a moment after the run returns.
+bool groupGoneSoon(int group) {
+  for (int i = 0; i < 100 && ::kill(-group, 0) == 0; ++i) std::this_thread::sleep_for(20ms);
+  return ::kill(-group, 0) != 0;
+}
+
+TEST(ProcessRun, TheChildHoldsOnlyItsStandardDescriptors) {
+  int inheritable = ::open("/dev/null", O_RDONLY);  // no close-on-exec
+  auto result = sh("ls /proc/self/fd");
+  ::close(inheritable);
+  // ls itself opens one descriptor to list the folder.
+  EXPECT_EQ(result.output.substr(0, 6), "0\n1\n2\n") << result.output;
+  EXPECT_LE(result.output.size(), 8u) << result.output;
+}
+
+TEST(ProcessRun, TheGivenEnvironmentIsTheWholeEnvironment) {
+  process::Spec spec = shSpec("env");
+  spec.environment = std::vector<std::string>{"ONLY=this"};
+  auto result = process::Run(spec);
+  // The shell adds its own PWD; nothing of the server's environment arrives.
+  EXPECT_NE(result.output.find("ONLY=this\n"), std::string::npos) << result.output;
+  EXPECT_EQ(result.output.find("HOME="), std::string::npos) << result.output;
+}
+
+TEST(ProcessRun, TheChildLeadsItsOwnProcessGroup) {
+  int group = 0;
+  process::Spec spec = shSpec("ps -o pgid= -p $$");
+  spec.started = [&](int processGroup) { group = processGroup; };
+  auto result = process::Run(spec);
+  EXPECT_GT(group, 0);
+  EXPECT_EQ(std::stoi(result.output), group);
+  EXPECT_NE(group, ::getpgrp());
+}
+
+TEST(ProcessRun, OutputArrivesInBatchesAsItIsWritten) {
+  std::vector<std::string> batches;
+  process::Spec spec = shSpec("for i in 1 2 3; do echo $i; sleep 0.3; done");
+  spec.outputInterval = 100ms;
+  spec.output = [&](std::string_view piece) { batches.emplace_back(piece); };
+  auto result = process::Run(spec);
+  EXPECT_EQ(batches, (std::vector<std::string>{"1\n", "2\n", "3\n"}));
+  EXPECT_EQ(result.output, "1\n2\n3\n");
+}
+
+TEST(ProcessRun, OutputBetweenIntervalsIsJoined) {
+  std::vector<std::string> batches;
+  process::Spec spec = shSpec("echo a; echo b; sleep 0.3; echo c");
+  spec.outputInterval = 5s;
+  spec.output = [&](std::string_view piece) { batches.emplace_back(piece); };
+  process::Run(spec);
+  // The first batch goes at once; the rest waits for the interval or the end.
+  ASSERT_FALSE(batches.empty());
+  std::string joined;
+  for (const auto& batch : batches) joined += batch;
+  EXPECT_EQ(joined, "a\nb\nc\n");
+  EXPECT_LE(batches.size(), 2u);
+}
+
+// The background sleep shows that the whole group ends, not only the child.
+TEST(ProcessRun, TheTimeLimitEndsTheWholeGroup) {
+  int group = 0;
+  process::Spec spec = shSpec("sleep 30 & echo started; wait");
+  spec.timeLimit = 300ms;
+  spec.started = [&](int processGroup) { group = processGroup; };
+  auto begin = std::chrono::steady_clock::now();
+  auto result = process::Run(spec);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+  EXPECT_TRUE(result.timedOut);
+  EXPECT_FALSE(result.stopped);
+  EXPECT_EQ(result.output, "started\n");
+  EXPECT_EQ(result.exitCode, -1);
+  EXPECT_TRUE(groupGoneSoon(group));
+}
+
+TEST(ProcessRun, AChildIgnoringSigtermIsKilledAfterTheGrace) {
+  process::Stopper stopper;
+  process::Spec spec = shSpec("trap '' TERM; echo ready; while :; do sleep 0.05; done");
+  spec.output = [&](std::string_view) { stopper.Stop(400ms); };
+  auto begin = std::chrono::steady_clock::now();
+  auto result = process::Run(spec, &stopper);
+  auto took = std::chrono::steady_clock::now() - begin;
+  EXPECT_TRUE(result.stopped);
+  EXPECT_GE(took, 400ms);
+  EXPECT_LT(took, 5s);
+  EXPECT_EQ(result.error, "signal: 9");
+}
+
+TEST(ProcessRun, ALaterStopRequestShortensTheGrace) {
+  process::Stopper stopper;
+  process::Spec spec = shSpec("trap '' TERM; echo ready; while :; do sleep 0.05; done");
+  spec.output = [&](std::string_view) {
+    stopper.Stop(60s);
+    stopper.Stop(0ms);
+  };
+  auto begin = std::chrono::steady_clock::now();
+  auto result = process::Run(spec, &stopper);
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
+  EXPECT_TRUE(result.stopped);
+}
+
+TEST(ProcessRun, AStopBeforeTheStartKeepsTheChildFromRunning) {
+  process::Stopper stopper;
+  stopper.Stop(0ms);
+  auto result = process::Run(shSpec("echo ran"), &stopper);
+  EXPECT_FALSE(result.started);
+  EXPECT_TRUE(result.stopped);
+  EXPECT_EQ(result.output, "");
 }
 
 }  // namespace
