@@ -130,6 +130,7 @@ void Application::prepare() {
   activityLog_.Add(logs::GroupTasksEntry::ServerStarted);
   workflows_.groupsFolder.LoadInto(workflows_.categoryGroups);
   store::InitDatabase(database_, settings_.MariaDB);
+  workflows_.recovery.RecoverInterruptedRuns();
   std::vector<std::string> categories;
   for (const auto& categoryGroup : workflows_.categoryGroups.All()) categories.push_back(categoryGroup.Category);
   permissionCatalogue_.CreateMasterRoleIfNotExist(categories, settings_.MasterAccountInitialPassword);

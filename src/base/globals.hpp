@@ -36,7 +36,7 @@ inline constexpr size_t MaxStepInputValueBytes = 65536;
 // Status codes shared by group tasks and their steps.
 inline constexpr uint8_t GroupTasksStatusFinished = 1;
 inline constexpr uint8_t GroupTasksStatusRunning = 2;
-inline constexpr uint8_t GroupTasksStatusCanceled = 3;  // never set
+inline constexpr uint8_t GroupTasksStatusCanceled = 3;  // a user ended the running step
 inline constexpr uint8_t GroupTasksStatusFailed = 4;
 inline constexpr uint8_t GroupTasksStatusInputRequired = 5;
 inline constexpr uint8_t GroupTasksStatusPaused = 6;
@@ -112,6 +112,7 @@ enum class SentCmd : int {
   InstallingGlobalPythonPackages = 36,
   InstallingGlobalPythonPackagesFailed = 37,
   InstallingGlobalPythonPackagesFinished = 38,
+  GroupTaskStepOutput = 39,
 };
 
 // Close codes the server sends (two bytes, big-endian, no reason text).

@@ -12,7 +12,11 @@ CommandOutcome RunCommand(const Command& command, const Sender& sender, const bo
                           const PermissionCheck& check) {
   if (!command.permission.empty()) {
     bool allowed = false;
-    if (command.permission.find(categoryPlaceholder) != std::string_view::npos) {
+    if (command.permission.find(categoryPlaceholder) != std::string_view::npos && command.categoryOf) {
+      std::optional<std::string> category = command.categoryOf(body);
+      if (!category) return CommandOutcome::Unknown;
+      allowed = check.hasXY(sender.userId, command.permission, *category);
+    } else if (command.permission.find(categoryPlaceholder) != std::string_view::npos) {
       const boost::json::value* category = body.if_contains("category");
       if (!category || !category->is_string()) return CommandOutcome::Malformed;
       allowed = check.hasXY(sender.userId, command.permission, category->get_string());

@@ -2,6 +2,7 @@
 
 #include <boost/json/object.hpp>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -20,11 +21,14 @@ struct Sender {
 // One dashboard command the hub serves.
 struct Command {
   base::ReceivedCmd cmd{};
-  // Empty: none needed. A permission containing "XY" is checked for the body's "category".
+  // Empty: none needed. A permission containing "XY" is checked for the body's "category", or
+  // for the category categoryOf finds when it is set.
   std::string_view permission{};
   // The body fields the hub reads itself; checked after the permission, before any change.
   std::span<const BodyField> fields{};
   std::function<void(const Sender& sender, const boost::json::object& body)> handle;  // none yet
+  // Where the category of an "XY" permission comes from; none: what the body names does not exist.
+  std::function<std::optional<std::string>(const boost::json::object& body)> categoryOf{};
 };
 
 struct PermissionCheck {
@@ -36,6 +40,7 @@ enum class CommandOutcome {
   Handled,
   Refused,    // the sender lacks the permission: nothing was done
   Malformed,  // a field the hub reads is missing, of another type or out of range: nothing was done
+  Unknown,    // what the body names does not exist, so no permission applies: nothing was done
   Unhandled,  // permitted, but no handler serves this command yet
 };
 

@@ -16,27 +16,33 @@ std::string jsonText(const boost::json::object& body, std::string_view key) {
   return base::MarshalJson(value ? *value : boost::json::value());
 }
 
-// Starts the step of the body on a run of its own, then writes the log entry; ignored when
-// the ids could not serve as folder names.
-void startStepRun(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
-                  const boost::json::object& body, logs::GroupTasksEntry logEntry, std::string taskInputs) {
-  workflows::RunGroupTaskArgs args{.CreatorUserId = sender.userId,
-                                   .StartType = workflows::RunGroupTaskStartTypeTryAgain,
-                                   .GroupTaskId = StringField(body, "groupTaskId"),
-                                   .Category = StringField(body, "category"),
-                                   .GroupId = StringField(body, "groupId"),
-                                   .Step = ToUint8(body.at("step")),
-                                   .TaskStepId = StringField(body, "taskStepId"),
-                                   .GlobalInputs = "",
-                                   .TaskInputs = std::move(taskInputs)};
-  if (!files::IsSingleName(args.GroupTaskId) || !files::IsSingleName(args.GroupId)) {
+// Starts the step of the body on a run of its own, then writes the log entry; ignored when the
+// ids could not serve as folder names or the step is not the one its group task waits at.
+void startStepRun(const workflows::WaitingSteps& waitingSteps, workflows::Runner& runner,
+                  const logs::ActivityLog& activityLog, const Sender& sender, const boost::json::object& body,
+                  logs::GroupTasksEntry logEntry, std::string taskInputs) {
+  workflows::StepRequest request{.groupTaskId = StringField(body, "groupTaskId"),
+                                 .category = StringField(body, "category"),
+                                 .groupId = StringField(body, "groupId"),
+                                 .step = ToUint8(body.at("step")),
+                                 .taskStepId = StringField(body, "taskStepId")};
+  if (!files::IsSingleName(request.groupTaskId) || !files::IsSingleName(request.groupId)) {
     spdlog::debug("Ignored a step run with a group task or group id that is not a single name");
     return;
   }
-  std::string taskStepId = args.TaskStepId;
-  std::string groupTaskId = args.GroupTaskId;
-  runner.StartRun(std::move(args));
-  activityLog.Add(logEntry, {{"taskStepId", taskStepId}, {"groupTaskId", groupTaskId}, {"userId", sender.userId}});
+  std::optional<workflows::WaitingStep> waiting = waitingSteps.Claim(request);
+  if (!waiting) return;
+  runner.StartRun(std::move(waiting->claim), {.CreatorUserId = sender.userId,
+                                              .StartType = workflows::RunGroupTaskStartTypeTryAgain,
+                                              .GroupTaskId = request.groupTaskId,
+                                              .Category = request.category,
+                                              .GroupId = request.groupId,
+                                              .Step = request.step,
+                                              .TaskStepId = request.taskStepId,
+                                              .GlobalInputs = "",
+                                              .TaskInputs = std::move(taskInputs)});
+  activityLog.Add(
+      logEntry, {{"taskStepId", request.taskStepId}, {"groupTaskId", request.groupTaskId}, {"userId", sender.userId}});
 }
 
 }  // namespace
@@ -57,14 +63,24 @@ void HandleStartGroupTask(workflows::Runner& runner, const Sender& sender, const
   runner.StartGroupTask(sender.userId, std::move(groupTask));
 }
 
-void HandleRunTaskStepAgain(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
-                            const boost::json::object& body) {
-  startStepRun(runner, activityLog, sender, body, logs::GroupTasksEntry::StepStartedWithoutInputs, "");
+std::optional<std::string> StoredCategoryOf(store::GroupTasksRepository& groupTasks, const boost::json::object& body) {
+  const boost::json::value* id = body.if_contains("groupTaskId");
+  if (!id || !id->is_string()) return std::nullopt;
+  auto groupTask = groupTasks.FindGroupTask(std::string(id->get_string()));
+  if (!groupTask.LogFailure("Failed to read group task") || !*groupTask) return std::nullopt;
+  return (*groupTask)->Category;
 }
 
-void HandleContinueTaskStep(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+void HandleRunTaskStepAgain(const workflows::WaitingSteps& waitingSteps, workflows::Runner& runner,
+                            const logs::ActivityLog& activityLog, const Sender& sender,
                             const boost::json::object& body) {
-  startStepRun(runner, activityLog, sender, body, logs::GroupTasksEntry::StepStartedWithInputs,
+  startStepRun(waitingSteps, runner, activityLog, sender, body, logs::GroupTasksEntry::StepStartedWithoutInputs, "");
+}
+
+void HandleContinueTaskStep(const workflows::WaitingSteps& waitingSteps, workflows::Runner& runner,
+                            const logs::ActivityLog& activityLog, const Sender& sender,
+                            const boost::json::object& body) {
+  startStepRun(waitingSteps, runner, activityLog, sender, body, logs::GroupTasksEntry::StepStartedWithInputs,
                jsonText(body, "taskInputs"));
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <array>
+#include <optional>
+#include <string>
 
 #include "hub/command.hpp"
 #include "logs/activitylog.hpp"
 #include "workflows/runner.hpp"
+#include "workflows/waitingsteps.hpp"
 
 // Dashboard commands that start group tasks and continue their steps.
 namespace hub {
@@ -39,11 +42,18 @@ inline constexpr std::array<BodyField, 6> ContinueTaskStepFields = {{
     {"taskInputs", FieldType::Any},
 }};
 
-// Each ignored when an id that becomes part of a folder path is not a single folder name.
+// Commands 2 and 3 run scripts: their permission is checked for the category stored with the
+// group task the body names, never the one the body names. None when there is no such group task.
+std::optional<std::string> StoredCategoryOf(store::GroupTasksRepository& groupTasks, const boost::json::object& body);
+
+// Each ignored when an id that becomes part of a folder path is not a single folder name;
+// commands 2 and 3 also unless the step is the one its group task waits at (WaitingSteps).
 void HandleStartGroupTask(workflows::Runner& runner, const Sender& sender, const boost::json::object& body);
-void HandleRunTaskStepAgain(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+void HandleRunTaskStepAgain(const workflows::WaitingSteps& waitingSteps, workflows::Runner& runner,
+                            const logs::ActivityLog& activityLog, const Sender& sender,
                             const boost::json::object& body);
-void HandleContinueTaskStep(workflows::Runner& runner, const logs::ActivityLog& activityLog, const Sender& sender,
+void HandleContinueTaskStep(const workflows::WaitingSteps& waitingSteps, workflows::Runner& runner,
+                            const logs::ActivityLog& activityLog, const Sender& sender,
                             const boost::json::object& body);
 
 }  // namespace hub

@@ -130,6 +130,9 @@ void Hub::handleMessage(const HubConnection& conn, const std::string& text) {
       spdlog::error("Dropped message of cmd {}: a body field is missing, of the wrong type or out of range",
                     message->Cmd);
       break;
+    case CommandOutcome::Unknown:
+      spdlog::info("Ignored message of cmd {}: what it names does not exist", message->Cmd);
+      break;
   }
 }
 

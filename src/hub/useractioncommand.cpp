@@ -8,13 +8,14 @@
 namespace hub {
 
 std::optional<uint8_t> UserActionOf(const boost::json::value& number) {
+  constexpr uint8_t kLast = workflows::UserActionTaskStepCancel;
   std::optional<uint8_t> action;
   if (const int64_t* i = number.if_int64()) {
-    if (*i >= 0 && *i < static_cast<int64_t>(workflows::UserActionPlans.size())) action = static_cast<uint8_t>(*i);
+    if (*i >= 0 && *i <= kLast) action = static_cast<uint8_t>(*i);
   } else if (const uint64_t* u = number.if_uint64()) {
-    if (*u < workflows::UserActionPlans.size()) action = static_cast<uint8_t>(*u);
+    if (*u <= kLast) action = static_cast<uint8_t>(*u);
   } else if (const double* d = number.if_double()) {
-    for (uint8_t known = 0; known < workflows::UserActionPlans.size(); ++known) {
+    for (uint8_t known = 0; known <= kLast; ++known) {
       if (*d == known) action = known;
     }
   }

@@ -10,7 +10,7 @@
 
 namespace hub {
 
-// Command 18: a user resumes, undoes or repeats a paused step.
+// Command 18: a user resumes, undoes or repeats a paused step, or cancels a running one.
 inline constexpr std::array<BodyField, 6> UserActionTaskStepFields = {{
     {"action", FieldType::Number},
     {"groupTaskId", FieldType::String},
@@ -20,7 +20,7 @@ inline constexpr std::array<BodyField, 6> UserActionTaskStepFields = {{
     {"taskStepId", FieldType::String},
 }};
 
-// The action a number names (0, 1 or 2, fraction-free); none for any other number.
+// The action a number names (0 to 3, fraction-free); none for any other number.
 std::optional<uint8_t> UserActionOf(const boost::json::value& number);
 
 // Ignored as a whole when the action is unknown or the group task or group id is not a single

@@ -16,6 +16,10 @@ std::vector<Command> WorkflowCommands(workflows::Workflows& workflows) {
   const workflows::ChangeDetection& changeDetection = workflows.changeDetection;
   const workflows::UserActions& userActions = workflows.userActions;
   const workflows::PythonPackages& packages = workflows.pythonPackages;
+  const workflows::WaitingSteps& waitingSteps = workflows.waitingSteps;
+  auto storedCategory = [&groupTasks = workflows.groupTasks](const boost::json::object& body) {
+    return StoredCategoryOf(groupTasks, body);
+  };
   return {
       Command{.cmd = base::ReceivedCmd::StartGroupTasks,
               .permission = base::permission::kStartGroupTask,
@@ -23,17 +27,21 @@ std::vector<Command> WorkflowCommands(workflows::Workflows& workflows) {
               .handle = [&runner](const Sender& sender,
                                   const boost::json::object& body) { HandleStartGroupTask(runner, sender, body); }},
       Command{.cmd = base::ReceivedCmd::TaskFailedTryAgainRunTaskStep,
+              .permission = base::permission::kStartGroupTask,
               .fields = RunTaskStepAgainFields,
               .handle =
-                  [&runner, &activityLog](const Sender& sender, const boost::json::object& body) {
-                    HandleRunTaskStepAgain(runner, activityLog, sender, body);
-                  }},
+                  [&waitingSteps, &runner, &activityLog](const Sender& sender, const boost::json::object& body) {
+                    HandleRunTaskStepAgain(waitingSteps, runner, activityLog, sender, body);
+                  },
+              .categoryOf = storedCategory},
       Command{.cmd = base::ReceivedCmd::TaskContinueTaskStep,
+              .permission = base::permission::kStartGroupTask,
               .fields = ContinueTaskStepFields,
               .handle =
-                  [&runner, &activityLog](const Sender& sender, const boost::json::object& body) {
-                    HandleContinueTaskStep(runner, activityLog, sender, body);
-                  }},
+                  [&waitingSteps, &runner, &activityLog](const Sender& sender, const boost::json::object& body) {
+                    HandleContinueTaskStep(waitingSteps, runner, activityLog, sender, body);
+                  },
+              .categoryOf = storedCategory},
       Command{.cmd = base::ReceivedCmd::ReloadGroupTasks,
               .permission = base::permission::kReloadCategory,
               .fields = ReloadGroupTasksFields,

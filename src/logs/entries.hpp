@@ -52,6 +52,9 @@ enum class GroupTasksEntry : uint16_t {
   GlobalPackagesInstalling = 13,
   GlobalPackagesFailed = 14,
   GlobalPackagesInstalled = 15,
+  StepCanceled = 16,
+  StepTimedOut = 17,
+  StepInterrupted = 18,  // by a server stop, or found running after a restart
 };
 
 }  // namespace logs

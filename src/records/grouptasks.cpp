@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include <cmath>
+
 #include "base/utils.hpp"
 
 namespace records {
@@ -23,6 +25,13 @@ void readString(const boost::json::object& object, std::string_view key, std::st
 void readBool(const boost::json::object& object, std::string_view key, bool& field) {
   const boost::json::value* value = base::FindKey(object, key);
   if (value && value->is_bool()) field = value->get_bool();
+}
+
+void readPositiveNumber(const boost::json::object& object, std::string_view key, std::optional<double>& field) {
+  const boost::json::value* value = base::FindKey(object, key);
+  if (!value || !value->is_number()) return;
+  double number = value->to_number<double>();
+  if (std::isfinite(number) && number > 0) field = number;
 }
 
 // True when the key held an array; its elements are read one by one, each on its own terms.
@@ -85,12 +94,14 @@ void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Task
 }
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Task& value) {
-  out = boost::json::object{{"name", value.Name},
-                            {"onFinish", value.OnFinish},
-                            {"undoPossible", value.UndoPossible},
-                            {"repeatPossible", value.RepeatPossible},
-                            {"scriptPath", value.ScriptPath},
-                            {"parameters", listValue(value.Parameters, value.parametersInFile)}};
+  boost::json::object task{{"name", value.Name},
+                           {"onFinish", value.OnFinish},
+                           {"undoPossible", value.UndoPossible},
+                           {"repeatPossible", value.RepeatPossible},
+                           {"scriptPath", value.ScriptPath},
+                           {"parameters", listValue(value.Parameters, value.parametersInFile)}};
+  if (value.TimeoutSeconds) task["timeoutSeconds"] = *value.TimeoutSeconds;
+  out = std::move(task);
 }
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Group& value) {
@@ -133,6 +144,7 @@ Task tag_invoke(boost::json::value_to_tag<Task>, const boost::json::value& json)
   readBool(object, "repeatPossible", task.RepeatPossible);
   readString(object, "scriptPath", task.ScriptPath);
   task.parametersInFile = readList(object, "parameters", task.Parameters);
+  readPositiveNumber(object, "timeoutSeconds", task.TimeoutSeconds);
   return task;
 }
 

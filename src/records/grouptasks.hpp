@@ -2,6 +2,7 @@
 
 #include <boost/json/fwd.hpp>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,13 +57,14 @@ struct TaskParameter {
 };
 
 struct Task {
-  std::string Name;                       // "name"
-  std::string OnFinish;                   // "onFinish"
-  bool UndoPossible = false;              // "undoPossible"
-  bool RepeatPossible = false;            // "repeatPossible"
-  std::string ScriptPath;                 // "scriptPath"
-  std::vector<TaskParameter> Parameters;  // "parameters"
-  bool parametersInFile = false;          // index.json held the list (an empty one stays [])
+  std::string Name;                        // "name"
+  std::string OnFinish;                    // "onFinish"
+  bool UndoPossible = false;               // "undoPossible"
+  bool RepeatPossible = false;             // "repeatPossible"
+  std::string ScriptPath;                  // "scriptPath"
+  std::vector<TaskParameter> Parameters;   // "parameters"
+  bool parametersInFile = false;           // index.json held the list (an empty one stays [])
+  std::optional<double> TimeoutSeconds{};  // "timeoutSeconds": only a positive number is taken
 };
 
 struct Group {

@@ -66,6 +66,12 @@ Outcome<std::vector<records::GroupTasks>> GroupTasksRepository::AllGroupTasks() 
   return AllRows(db_.Query("SELECT " + GroupTasksColumns + " FROM group_tasks"), GroupTasksFromRow);
 }
 
+Outcome<std::vector<records::GroupTasks>> GroupTasksRepository::GroupTasksWithStatus(uint8_t status) {
+  return AllRows(
+      db_.Query("SELECT " + GroupTasksColumns + " FROM group_tasks WHERE status = ?", {static_cast<int>(status)}),
+      GroupTasksFromRow);
+}
+
 Outcome<> GroupTasksRepository::InsertStep(const records::GroupTaskSteps& step) {
   return Written(InsertGroupTaskSteps(db_, step));
 }
@@ -88,6 +94,12 @@ Outcome<std::optional<records::GroupTaskSteps>> GroupTasksRepository::FindStep(c
   return FirstRow(
       db_.Query("SELECT " + GroupTaskStepsColumns + " FROM group_task_steps WHERE id = ? LIMIT 1", {stepId}),
       GroupTaskStepsFromRow);
+}
+
+Outcome<std::vector<records::GroupTaskSteps>> GroupTasksRepository::StepsWithStatus(uint8_t status) {
+  return AllRows(db_.Query("SELECT " + GroupTaskStepsColumns + " FROM group_task_steps WHERE status = ?",
+                           {static_cast<int>(status)}),
+                 GroupTaskStepsFromRow);
 }
 
 Outcome<std::vector<records::GroupTaskSteps>> GroupTasksRepository::AllSteps() {

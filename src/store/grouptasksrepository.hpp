@@ -23,12 +23,14 @@ class GroupTasksRepository {
   virtual Outcome<> UpdateGroupTask(const std::string& groupTaskId, const records::GroupTasks& update);
   virtual Outcome<std::optional<records::GroupTasks>> FindGroupTask(const std::string& groupTaskId);
   virtual Outcome<std::vector<records::GroupTasks>> AllGroupTasks();
+  virtual Outcome<std::vector<records::GroupTasks>> GroupTasksWithStatus(uint8_t status);
 
   // Steps
   virtual Outcome<> InsertStep(const records::GroupTaskSteps& step);
   // The step named by its Id.
   virtual Outcome<> UpdateStep(const records::GroupTaskSteps& step);
   virtual Outcome<std::optional<records::GroupTaskSteps>> FindStep(const std::string& stepId);
+  virtual Outcome<std::vector<records::GroupTaskSteps>> StepsWithStatus(uint8_t status);
   virtual Outcome<std::vector<records::GroupTaskSteps>> AllSteps();
 
  protected:

@@ -1,12 +1,12 @@
 #include "workflows/runner.hpp"
 
+#include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
 
 #include "base/globals.hpp"
 #include "platform/crypto/random.hpp"
-#include "platform/process/process.hpp"
 #include "workflows/stepcommand.hpp"
 
 namespace workflows {
@@ -29,46 +29,60 @@ void printLog(const std::string& log) {
 
 }  // namespace
 
+RunClaim::~RunClaim() {
+  if (runner_) runner_->release(groupTaskId_);
+}
+
 void Runner::Start() {
   std::lock_guard lock(mutex_);
   accepting_ = true;
+  slots_.Open();
 }
 
 void Runner::Stop() {
-  std::map<uint64_t, std::thread> runs;
-  {
-    std::lock_guard lock(mutex_);
-    accepting_ = false;
-    runs = std::move(runs_);
-    runs_.clear();
-    endedRuns_.clear();
-  }
-  for (auto& [id, thread] : runs) thread.join();
+  std::unique_lock lock(mutex_);
+  accepting_ = false;
+  for (auto& [id, run] : runs_) run->stopper.Stop(options_.stopGrace);
+  slots_.Close();
+  // Each run records its interrupted step before it ends; claims not yet used are given up soon.
+  runEnded_.wait(lock, [this] { return runs_.empty(); });
+  joinEndedRuns();
 }
 
-bool Runner::accepting() {
+void Runner::SkipGrace() {
   std::lock_guard lock(mutex_);
-  return accepting_;
+  for (auto& [id, run] : runs_) run->stopper.Stop(std::chrono::milliseconds(0));
 }
 
 void Runner::joinEndedRuns() {
-  for (uint64_t id : endedRuns_) {
-    auto run = runs_.find(id);
-    if (run == runs_.end()) continue;  // joined by Stop already
-    run->second.join();
-    runs_.erase(run);
-  }
+  for (auto& run : endedRuns_) run->thread.join();
   endedRuns_.clear();
 }
 
+std::optional<RunClaim> Runner::Claim(const std::string& groupTaskId) {
+  std::lock_guard lock(mutex_);
+  if (!accepting_ || runs_.contains(groupTaskId)) return std::nullopt;
+  runs_.emplace(groupTaskId, std::make_unique<ActiveRun>());
+  return RunClaim(this, groupTaskId);
+}
+
+void Runner::release(const std::string& groupTaskId) {
+  std::lock_guard lock(mutex_);
+  auto run = runs_.find(groupTaskId);
+  if (run == runs_.end() || run->second->started) return;
+  runs_.erase(run);
+  runEnded_.notify_all();
+}
+
 void Runner::StartGroupTask(const std::string& userId, records::GroupTasks groupTask) {
-  if (!accepting()) {
-    spdlog::debug("Refused a group task start while the runner is stopped");
-    return;
-  }
   std::optional<std::string> id = crypto::NewUuid();
   if (!id) {
     spdlog::error("Failed to create a group task id");
+    return;
+  }
+  std::optional<RunClaim> claim = Claim(*id);
+  if (!claim) {
+    spdlog::debug("Refused a group task start while the runner is stopped");
     return;
   }
   groupTask.Id = *id;
@@ -77,37 +91,64 @@ void Runner::StartGroupTask(const std::string& userId, records::GroupTasks group
   groupTask.Status = base::GroupTasksStatusRunning;
   groupTask.StartedAt = clock_.Now();
   records_.Create(groupTask);
-  StartRun({.CreatorUserId = userId,
-            .StartType = RunGroupTaskStartTypeNormal,
-            .GroupTaskId = groupTask.Id,
-            .Category = groupTask.Category,
-            .GroupId = groupTask.GroupId,
-            .Step = 1,
-            .TaskStepId = "",
-            .GlobalInputs = groupTask.GlobalInputs,
-            .TaskInputs = ""});
+  StartRun(std::move(*claim), {.CreatorUserId = userId,
+                               .StartType = RunGroupTaskStartTypeNormal,
+                               .GroupTaskId = groupTask.Id,
+                               .Category = groupTask.Category,
+                               .GroupId = groupTask.GroupId,
+                               .Step = 1,
+                               .TaskStepId = "",
+                               .GlobalInputs = groupTask.GlobalInputs,
+                               .TaskInputs = ""});
   activityLog_.Add(logs::GroupTasksEntry::GroupTaskStarted,
                    {{"userId", userId}, {"groupTaskId", groupTask.Id}, {"groupTaskName", groupTask.GroupName}});
 }
 
-void Runner::StartRun(RunGroupTaskArgs args) {
+void Runner::StartRun(RunClaim claim, RunGroupTaskArgs args) {
   std::lock_guard lock(mutex_);
+  joinEndedRuns();
+  const std::string id = std::move(claim.groupTaskId_);
+  claim.runner_ = nullptr;
+  auto entry = runs_.find(id);
+  if (entry == runs_.end()) return;
   if (!accepting_) {
     spdlog::debug("Refused a step run while the runner is stopped");
+    runs_.erase(entry);
+    runEnded_.notify_all();
     return;
   }
-  joinEndedRuns();
-  const uint64_t id = nextRunId_++;
-  // The thread reports its end under the lock this call holds, so it cannot report before it is listed.
-  runs_.emplace(id, std::thread([this, id, args = std::move(args)]() mutable {
-                  Run(std::move(args));
-                  std::lock_guard ended(mutex_);
-                  endedRuns_.push_back(id);
-                }));
+  ActiveRun* run = entry->second.get();
+  run->started = true;
+  // The thread reports its end under the lock this call holds, so it cannot end before it is stored.
+  run->thread = std::thread([this, run, id, args = std::move(args)]() mutable {
+    runSteps(run, std::move(args));
+    std::lock_guard ended(mutex_);
+    auto self = runs_.find(id);
+    endedRuns_.push_back(std::move(self->second));
+    runs_.erase(self);
+    runEnded_.notify_all();
+  });
+}
+
+bool Runner::Cancel(const std::string& groupTaskId, const std::string& taskStepId, const std::string& userId) {
+  std::lock_guard lock(mutex_);
+  auto run = runs_.find(groupTaskId);
+  if (run == runs_.end() || taskStepId.empty() || run->second->runningStepId != taskStepId ||
+      run->second->stopper.Requested()) {
+    return false;
+  }
+  run->second->canceledBy = userId;
+  run->second->stopper.Stop(options_.stopGrace);
+  return true;
 }
 
 void Runner::Run(RunGroupTaskArgs args) {
-  while (runStep(args)) {
+  ActiveRun run;
+  runSteps(&run, std::move(args));
+}
+
+void Runner::runSteps(ActiveRun* run, RunGroupTaskArgs args) {
+  while (runStep(run, args)) {
     ++args.Step;
     args.StartType = RunGroupTaskStartTypeNormal;
     args.TaskInputs.clear();
@@ -133,48 +174,58 @@ records::GroupTaskSteps Runner::beginStep(const RunGroupTaskArgs& args) {
   return step;
 }
 
-void Runner::apply(const StepDecision& decision, records::GroupTaskSteps& step) {
-  struct Apply {
-    Runner& runner;
-    records::GroupTaskSteps& step;
+std::optional<double> Runner::timeLimitOf(const records::Task& task) const {
+  return task.TimeoutSeconds ? task.TimeoutSeconds : options_.defaultTimeoutSeconds;
+}
 
-    void operator()(const WriteStep& write) const {
-      step.Status = write.status;
-      if (write.emptyUndoneFields) {
-        // A single space empties the columns: the partial update skips empty texts.
-        step.Inputs = " ";
-        step.Files = " ";
-      }
-      runner.records_.UpdateStep(step);
-    }
-    void operator()(const WriteGroupTaskStatus& write) const {
-      runner.records_.Update(step.GroupTasksId, withStatus(write.status));
-    }
-    void operator()(const MoveToStep& move) const {
-      records::GroupTasks update;
-      update.CurrentTasksStep = move.step;
-      runner.records_.Update(step.GroupTasksId, update);
-    }
-    void operator()(const FinishGroupTask&) const { runner.records_.Finish(step.GroupTasksId); }
-    void operator()(const StepStatusEntry& entry) const {
-      runner.activityLog_.Add(logs::GroupTasksEntry::StepStatusChanged,
-                              {{"taskStepId", step.Id}, {"groupTaskId", step.GroupTasksId}, {"status", entry.status}});
-    }
-    void operator()(const GroupTaskStatusEntry& entry) const {
-      runner.activityLog_.Add(logs::GroupTasksEntry::GroupTaskStatusChanged,
-                              {{"groupTaskId", step.GroupTasksId}, {"status", entry.status}});
-    }
-    void operator()(const NextStepEntry& entry) const {
-      runner.activityLog_.Add(logs::GroupTasksEntry::MovedToNextStep,
-                              {{"groupTaskId", step.GroupTasksId}, {"step", std::to_string(entry.step)}});
-    }
-  };
-  for (const StepEffect& effect : decision.effects) std::visit(Apply{*this, step}, effect);
+process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, const records::Task& task,
+                                  const records::GroupTaskSteps& step) {
+  ScriptArguments command = BuildScriptArguments(task.ScriptPath, args.TaskInputs, args.StartType);
+  if (!command.inputsError.empty()) spdlog::error("err unmarshalling task parameter inputs {}", command.inputsError);
+  taskFolders_.Prepare(args.GroupTaskId, args.GroupId);
+
+  const RunningStep live{args.GroupTaskId, step.Id, args.Step, args.Category};
+  liveOutputs_.Begin(live);
+  {
+    std::lock_guard lock(mutex_);
+    run->runningStepId = step.Id;
+  }
+  process::Spec spec{.program = "python3",
+                     .args = command.args,
+                     .workdir = taskFolders_.Folder(args.GroupTaskId) + "/",
+                     .environment = options_.environment,
+                     .grace = options_.stopGrace,
+                     .started = [&](int group) { processGroups_.Record(args.GroupTaskId, group); },
+                     .output = [&](std::string_view piece) { liveOutputs_.Add(live, piece, false); }};
+  if (std::optional<double> limit = timeLimitOf(task)) {
+    spec.timeLimit = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
+  }
+  process::Result result = process::Run(spec, &run->stopper);
+  liveOutputs_.Add(live, "", true);
+  processGroups_.Forget(args.GroupTaskId);
+  {
+    std::lock_guard lock(mutex_);
+    run->runningStepId.clear();
+  }
+  return result;
+}
+
+std::optional<Interruption> Runner::interruptionOf(ActiveRun* run, const process::Result& result,
+                                                   std::string& canceledBy) {
+  if (result.timedOut) return Interruption::TimedOut;
+  if (!result.stopped) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  canceledBy = run->canceledBy;
+  return canceledBy.empty() ? Interruption::ServerStopped : Interruption::Canceled;
 }
 
 // Runs the step of args; true when the run goes on with the next step.
-bool Runner::runStep(const RunGroupTaskArgs& args) {
+bool Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args) {
   records::Group group = categoryGroups_.Group(args.Category, args.GroupId);
+  StepDecision start = DecideStepStart(group, args.Step, !args.TaskInputs.empty());
+  // Only a script takes a slot, and its step is announced once it has one. No slot: the runner
+  // stopped while the step waited for its turn.
+  const bool slot = start.end == StepEnd::Run && slots_.Acquire();
   records::GroupTaskSteps step = beginStep(args);
   records::GroupTasks groupTask = records_.Update(args.GroupTaskId, withStatus(base::GroupTasksStatusRunning));
 
@@ -185,44 +236,52 @@ bool Runner::runStep(const RunGroupTaskArgs& args) {
     }
   }
 
-  StepDecision start = DecideStepStart(group, args.Step, !args.TaskInputs.empty());
   if (start.end == StepEnd::DefinitionMissing) {
     spdlog::error("Task definition not found for group {} of category {} step {}", args.GroupId, args.Category,
                   args.Step);
     step.Log = "Task definition not found";
     step.EndedAt = clock_.Now();
-    apply(start, step);
+    effects_.Apply(start, step);
     return false;
   }
   const records::Task& task = group.Tasks[args.Step - 1];
   spdlog::debug("script path {}", task.ScriptPath);
   if (start.end == StepEnd::InputRequired) {
-    apply(start, step);
+    effects_.Apply(start, step);
     return false;
   }
 
-  ScriptArguments command = BuildScriptArguments(task.ScriptPath, args.TaskInputs, args.StartType);
-  if (!command.inputsError.empty()) spdlog::error("err unmarshalling task parameter inputs {}", command.inputsError);
+  process::Result result;
+  if (slot) {
+    result = runScript(run, args, task, step);
+    slots_.Release();
+  } else {
+    result.stopped = true;
+  }
 
-  taskFolders_.Prepare(args.GroupTaskId, args.GroupId);
-  process::Result result = process::Run(
-      {.program = "python3", .args = command.args, .workdir = taskFolders_.Folder(args.GroupTaskId) + "/"});
+  InterruptionDetails details;
+  std::optional<Interruption> interruption = interruptionOf(run, result, details.canceledBy);
   StepOutcome outcome = DecideOutcome(result);
-  if (outcome.status != base::GroupTasksStatusFinished) {
+  if (interruption) {
+    if (*interruption == Interruption::TimedOut) details.timeoutSeconds = fmt::format("{}", *timeLimitOf(task));
+    spdlog::warn("Step {} of group task {} was ended before it finished", step.Id, args.GroupTaskId);
+    outcome.log = InterruptedLog(result.output, *interruption, details.canceledBy, details.timeoutSeconds);
+  } else if (outcome.status != base::GroupTasksStatusFinished) {
     if (outcome.exitedNonZero) spdlog::error("exit code {}", result.exitCode);
     spdlog::error("error exec command {}", outcome.error);
   }
 
   printLog(outcome.log);
-  step.Status = outcome.status;
   step.Log = outcome.log;
   step.EndedAt = clock_.Now();
   if (args.StartType != RunGroupTaskStartTypeUndo) {
     if (std::string files = taskFolders_.PublishCreatedFiles(args.GroupTaskId); !files.empty()) step.Files = files;
   }
 
-  StepDecision end = DecideStepEnd(outcome, group, args.Step, args.StartType);
-  apply(end, step);
+  StepDecision end =
+      interruption ? DecideInterruption(*interruption) : DecideStepEnd(outcome, group, args.Step, args.StartType);
+  effects_.Apply(end, step, details);
+  liveOutputs_.End(step.Id);
   return end.end == StepEnd::NextStep;
 }
 

@@ -1,72 +1,144 @@
 #pragma once
 
-#include <cstdint>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "base/clock.hpp"
 #include "logs/activitylog.hpp"
+#include "platform/process/process.hpp"
 #include "records/grouptasks.hpp"
 #include "workflows/categorygroup.hpp"
 #include "workflows/grouptaskrecords.hpp"
+#include "workflows/liveoutput.hpp"
 #include "workflows/runargs.hpp"
 #include "workflows/stepdecision.hpp"
+#include "workflows/stepeffects.hpp"
+#include "workflows/stepprocessgroups.hpp"
+#include "workflows/stepslots.hpp"
 #include "workflows/taskfolder.hpp"
 
 namespace workflows {
 
-// Runs group tasks step by step, one thread per run waiting on its python3 children. Runs are
-// accepted between Start and Stop.
+struct RunnerOptions {
+  size_t concurrency = 4 * std::max(1u, std::thread::hardware_concurrency());  // scripts at once
+  std::chrono::milliseconds stopGrace = std::chrono::seconds(10);              // from SIGTERM to SIGKILL
+  std::optional<double> defaultTimeoutSeconds;                                 // for tasks whose definition sets none
+  std::optional<std::vector<std::string>> environment;  // of the scripts; the server's own when absent
+};
+
+class Runner;
+
+// The right to start the one run a group task may have. While it is held no other claim on the
+// group task succeeds; given up when destroyed without being handed to StartRun.
+class RunClaim {
+ public:
+  RunClaim(RunClaim&& other) noexcept : runner_(other.runner_), groupTaskId_(std::move(other.groupTaskId_)) {
+    other.runner_ = nullptr;
+  }
+  RunClaim& operator=(RunClaim&&) = delete;
+  RunClaim(const RunClaim&) = delete;
+  RunClaim& operator=(const RunClaim&) = delete;
+  ~RunClaim();
+
+ private:
+  friend class Runner;
+  RunClaim(Runner* runner, std::string groupTaskId) : runner_(runner), groupTaskId_(std::move(groupTaskId)) {}
+
+  Runner* runner_;
+  std::string groupTaskId_;
+};
+
+// Runs group tasks step by step, one thread per run waiting on its python3 children; at most one
+// run per group task, at most options.concurrency scripts at once (the others wait their turn in
+// arrival order). Runs are accepted between Start and Stop.
 class Runner {
  public:
   Runner(const CategoryGroups& categoryGroups, const GroupTaskRecords& records, const TaskFolders& taskFolders,
-         const logs::ActivityLog& activityLog, const base::Clock& clock)
+         const StepProcessGroups& processGroups, LiveOutputs& liveOutputs, const logs::ActivityLog& activityLog,
+         const base::Clock& clock, RunnerOptions options = {})
       : categoryGroups_(categoryGroups),
         records_(records),
         taskFolders_(taskFolders),
+        processGroups_(processGroups),
+        liveOutputs_(liveOutputs),
         activityLog_(activityLog),
-        clock_(clock) {}
+        effects_(records, activityLog),
+        clock_(clock),
+        options_(std::move(options)),
+        slots_(options_.concurrency) {}
   ~Runner() { Stop(); }
   Runner(const Runner&) = delete;
   Runner& operator=(const Runner&) = delete;
 
   void Start();
-  // Refuses new runs and waits for the runs under way to end (their scripts have no time limit).
-  // Not to be called from a run.
+  // Refuses new runs, ends the running scripts (SIGTERM to their process groups, SIGKILL after the
+  // grace period), records their steps as interrupted and waits for every run to end. Not to be
+  // called from a run.
   void Stop();
+  // During Stop: SIGKILL at once to what still runs.
+  void SkipGrace();
 
   // Creates the group task (id, creator, step 1, running, start time), announces it (command 3,
   // RememberId included), starts its first step on a thread of its own and writes entry 0.
   // Returns at once.
   void StartGroupTask(const std::string& userId, records::GroupTasks groupTask);
 
-  // Run on a new thread.
-  void StartRun(RunGroupTaskArgs args);
+  // None while the group task has a run (waiting for its turn or running) or the runner is stopped.
+  std::optional<RunClaim> Claim(const std::string& groupTaskId);
+  // The run, on a thread of its own.
+  void StartRun(RunClaim claim, RunGroupTaskArgs args);
+
+  // Ends the script of the step if it runs now: its process group gets SIGTERM, then SIGKILL after
+  // the grace period, and the step is recorded as canceled by the user. False when it does not run.
+  bool Cancel(const std::string& groupTaskId, const std::string& taskStepId, const std::string& userId);
 
   // Runs one step and, while nothing stops it, the following ones, on the calling thread.
   void Run(RunGroupTaskArgs args);
 
  private:
-  bool accepting();
-  bool runStep(const RunGroupTaskArgs& args);
+  friend class RunClaim;
+  struct ActiveRun {
+    std::thread thread;
+    process::Stopper stopper;
+    std::string runningStepId;  // the step whose script runs now
+    std::string canceledBy;
+    bool started = false;  // the thread was started
+  };
+
+  void release(const std::string& groupTaskId);
+  void runSteps(ActiveRun* run, RunGroupTaskArgs args);
+  bool runStep(ActiveRun* run, const RunGroupTaskArgs& args);
   records::GroupTaskSteps beginStep(const RunGroupTaskArgs& args);
-  void apply(const StepDecision& decision, records::GroupTaskSteps& step);
+  process::Result runScript(ActiveRun* run, const RunGroupTaskArgs& args, const records::Task& task,
+                            const records::GroupTaskSteps& step);
+  std::optional<Interruption> interruptionOf(ActiveRun* run, const process::Result& result, std::string& canceledBy);
+  std::optional<double> timeLimitOf(const records::Task& task) const;
   void joinEndedRuns();  // with mutex_ held
 
   const CategoryGroups& categoryGroups_;
   const GroupTaskRecords& records_;
   const TaskFolders& taskFolders_;
+  const StepProcessGroups& processGroups_;
+  LiveOutputs& liveOutputs_;
   const logs::ActivityLog& activityLog_;
+  const StepEffects effects_;
   const base::Clock& clock_;
+  const RunnerOptions options_;
+  StepSlots slots_;
 
   std::mutex mutex_;
+  std::condition_variable runEnded_;
   bool accepting_ = false;
-  uint64_t nextRunId_ = 0;
-  std::map<uint64_t, std::thread> runs_;
-  std::vector<uint64_t> endedRuns_;  // runs whose thread is about to return, not yet joined
+  std::map<std::string, std::unique_ptr<ActiveRun>> runs_;  // by group task id
+  std::vector<std::unique_ptr<ActiveRun>> endedRuns_;       // threads about to return, not yet joined
 };
 
 }  // namespace workflows

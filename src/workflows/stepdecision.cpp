@@ -7,11 +7,12 @@ namespace workflows {
 
 namespace {
 
-// The step's record is written as failed before the group task.
-std::vector<StepEffect> failed() {
-  return {StepStatusEntry{"failed"}, WriteStep{base::GroupTasksStatusFailed},
-          WriteGroupTaskStatus{base::GroupTasksStatusFailed}, GroupTaskStatusEntry{"failed"}};
+// The step's record is written before the group task.
+std::vector<StepEffect> ended(uint8_t status, const std::string& text) {
+  return {StepStatusEntry{text}, WriteStep{status}, WriteGroupTaskStatus{status}, GroupTaskStatusEntry{text}};
 }
+
+std::vector<StepEffect> failed() { return ended(base::GroupTasksStatusFailed, "failed"); }
 
 }  // namespace
 
@@ -47,6 +48,28 @@ StepDecision DecideStepEnd(const StepOutcome& outcome, const records::Group& gro
     add(FinishGroupTask{});
   }
   return decision;
+}
+
+StepDecision DecideInterruption(Interruption why) {
+  StepDecision decision{StepEnd::Interrupted, {InterruptionEntry{why}}};
+  auto effects = why == Interruption::Canceled ? ended(base::GroupTasksStatusCanceled, "canceled") : failed();
+  decision.effects.insert(decision.effects.end(), effects.begin(), effects.end());
+  return decision;
+}
+
+std::string InterruptedLog(std::string output, Interruption why, const std::string& by, const std::string& limit) {
+  if (!output.empty() && output.back() != '\n') output += '\n';
+  switch (why) {
+    case Interruption::Canceled:
+      return output + "Step canceled by user " + by;
+    case Interruption::TimedOut:
+      return output + "Step ended: it ran longer than its time limit of " + limit + " seconds";
+    case Interruption::ServerStopped:
+      return output + "Step ended: the server stopped while it ran";
+    case Interruption::ServerRestarted:
+      return output + "Step failed: the server restarted while it ran";
+  }
+  return output;
 }
 
 }  // namespace workflows

@@ -49,8 +49,21 @@ struct NextStepEntry {
   bool operator==(const NextStepEntry&) const = default;
 };
 
+// Why a step's script was ended before it ended by itself.
+enum class Interruption {
+  Canceled,         // a user canceled it
+  TimedOut,         // it ran past its time limit
+  ServerStopped,    // the server stopped while it ran
+  ServerRestarted,  // it was found running when the server started
+};
+// Entry 16, 17 or 18: why the step was ended.
+struct InterruptionEntry {
+  Interruption why{};
+  bool operator==(const InterruptionEntry&) const = default;
+};
+
 using StepEffect = std::variant<WriteStep, WriteGroupTaskStatus, MoveToStep, FinishGroupTask, StepStatusEntry,
-                                GroupTaskStatusEntry, NextStepEntry>;
+                                GroupTaskStatusEntry, NextStepEntry, InterruptionEntry>;
 
 enum class StepEnd {
   Run,                // the script is to run
@@ -61,6 +74,7 @@ enum class StepEnd {
   UndoEnded,          // the undo of a pausing step finished and waits for a user's decision
   NextStep,           // the step finished; the run goes on with the next one
   Finished,           // the last step finished: the group task is finished
+  Interrupted,        // the script was ended: step and group task canceled or failed
 };
 
 struct StepDecision {
@@ -75,5 +89,12 @@ StepDecision DecideStepStart(const records::Group& group, uint8_t step, bool has
 
 // After the script of a step that DecideStepStart let run ended with the outcome.
 StepDecision DecideStepEnd(const StepOutcome& outcome, const records::Group& group, uint8_t step, uint8_t startType);
+
+// A step whose script was ended, whatever its exit status: canceled for a cancel, failed otherwise.
+StepDecision DecideInterruption(Interruption why);
+
+// The step's log: its output so far, then on a line of its own why it was ended. by: the user who
+// canceled; limit: the time limit as written in seconds.
+std::string InterruptedLog(std::string output, Interruption why, const std::string& by, const std::string& limit);
 
 }  // namespace workflows

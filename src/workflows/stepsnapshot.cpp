@@ -7,7 +7,18 @@ namespace workflows {
 std::optional<std::vector<records::GroupTaskSteps>> StepSnapshot::AllSteps() const {
   auto steps = groupTasks_.AllSteps();
   if (!steps.LogFailure("Failed to get group task steps")) return std::nullopt;
-  return MergeCachedInputsAndLocks(std::move(*steps), stepLocks_.All(), stepInputs_.All());
+  return WithOutputSoFar(MergeCachedInputsAndLocks(std::move(*steps), stepLocks_.All(), stepInputs_.All()),
+                         liveOutputs_.All());
+}
+
+std::vector<records::GroupTaskSteps> WithOutputSoFar(std::vector<records::GroupTaskSteps> steps,
+                                                     const std::map<std::string, std::string>& outputs) {
+  if (outputs.empty()) return steps;
+  for (auto& step : steps) {
+    if (step.Status != base::GroupTasksStatusRunning) continue;
+    if (auto output = outputs.find(step.Id); output != outputs.end()) step.Log = output->second;
+  }
+  return steps;
 }
 
 std::vector<records::GroupTaskSteps> MergeCachedInputsAndLocks(

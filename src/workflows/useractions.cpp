@@ -4,29 +4,41 @@
 
 namespace workflows {
 
-// The stored step, or an empty record when there is none.
-records::GroupTaskSteps UserActions::storedStep(const std::string& taskStepId) const {
-  auto found = groupTasks_.FindStep(taskStepId);
-  if (!found.LogFailure("Failed to read group task step") || !*found) return {};
-  return std::move(**found);
-}
-
-void UserActions::logUserAction(const std::string& userId, const UserActionPlan& plan,
+void UserActions::logUserAction(const std::string& userId, std::string_view action,
                                 const UserActionTaskStep& body) const {
   activityLog_.Add(logs::GroupTasksEntry::UserActedOnStep, {{"userId", userId},
-                                                            {"action", std::string(plan.logAction)},
+                                                            {"action", std::string(action)},
                                                             {"taskStepId", body.TaskStepId},
                                                             {"groupTaskId", body.GroupTaskId}});
 }
 
+void UserActions::cancel(const std::string& userId, const UserActionTaskStep& body) const {
+  if (!runner_.Cancel(body.GroupTaskId, body.TaskStepId, userId)) {
+    spdlog::info("Ignored the cancel of step {} of group task {}: its script does not run", body.Step,
+                 body.GroupTaskId);
+    return;
+  }
+  logUserAction(userId, "cancel", body);
+}
+
 void UserActions::Handle(const std::string& userId, const UserActionTaskStep& body) const {
+  if (body.Action == UserActionTaskStepCancel) {
+    cancel(userId, body);
+    return;
+  }
   std::optional<UserActionPlan> plan = PlanOfUserAction(body.Action);
   if (!plan) {
     spdlog::debug("Ignored the unknown step action {}", body.Action);
     return;
   }
+  std::optional<WaitingStep> waiting = waitingSteps_.Claim({.groupTaskId = body.GroupTaskId,
+                                                            .category = body.Category,
+                                                            .groupId = body.GroupId,
+                                                            .step = body.Step,
+                                                            .taskStepId = body.TaskStepId});
+  if (!waiting) return;
   const bool resume = body.Action == UserActionTaskStepResume;
-  records::GroupTaskSteps stored = storedStep(body.TaskStepId);
+  const records::GroupTaskSteps& stored = waiting->step;
 
   records::GroupTaskSteps step;
   step.Id = body.TaskStepId;
@@ -41,7 +53,7 @@ void UserActions::Handle(const std::string& userId, const UserActionTaskStep& bo
     step.Files = stored.Files;
     step.StartedAt = stored.StartedAt;
     step.EndedAt = stored.EndedAt;
-    logUserAction(userId, *plan, body);
+    logUserAction(userId, plan->logAction, body);
   }
   records_.UpdateStep(step);
 
@@ -65,8 +77,8 @@ void UserActions::Handle(const std::string& userId, const UserActionTaskStep& bo
   args.Step = static_cast<uint8_t>(nextStep);
   args.TaskStepId = body.TaskStepId;
   if (plan->storedInputsAsTaskInputs) args.TaskInputs = stored.Inputs;
-  if (!resume) logUserAction(userId, *plan, body);
-  runner_.StartRun(std::move(args));
+  if (!resume) logUserAction(userId, plan->logAction, body);
+  runner_.StartRun(std::move(waiting->claim), std::move(args));
 }
 
 }  // namespace workflows

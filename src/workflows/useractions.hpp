@@ -13,6 +13,7 @@
 #include "workflows/grouptaskrecords.hpp"
 #include "workflows/runargs.hpp"
 #include "workflows/runner.hpp"
+#include "workflows/waitingsteps.hpp"
 
 namespace workflows {
 
@@ -20,6 +21,7 @@ namespace workflows {
 inline constexpr uint8_t UserActionTaskStepResume = 0;  // accept the step, run the next one
 inline constexpr uint8_t UserActionTaskStepUndo = 1;    // run the step's script again with "--undo"
 inline constexpr uint8_t UserActionTaskStepRepeat = 2;  // run the same step again
+inline constexpr uint8_t UserActionTaskStepCancel = 3;  // end the step's running script
 
 // How one action changes the step and which run follows it.
 struct UserActionPlan {
@@ -36,7 +38,7 @@ inline constexpr std::array<UserActionPlan, 3> UserActionPlans = {{
     {base::GroupTasksStatusRunning, 0, RunGroupTaskStartTypeTryAgain, false, "repeat"},
 }};
 
-// The plan of an action; none for a value that names no action.
+// The plan of an action that runs a step; none for cancel and for a value that names no action.
 constexpr std::optional<UserActionPlan> PlanOfUserAction(uint8_t action) {
   if (action >= UserActionPlans.size()) return std::nullopt;
   return UserActionPlans[action];
@@ -52,27 +54,28 @@ struct UserActionTaskStep {
   std::string TaskStepId;
 };
 
-// A user's decision on a paused (or undone) step, command 18.
+// A user's decision on a paused (or undone) step, or the cancel of a running one, command 18.
 class UserActions {
  public:
-  UserActions(store::GroupTasksRepository& groupTasks, const CategoryGroups& categoryGroups,
-              const GroupTaskRecords& records, Runner& runner, const logs::ActivityLog& activityLog)
-      : groupTasks_(groupTasks),
+  UserActions(const WaitingSteps& waitingSteps, const CategoryGroups& categoryGroups, const GroupTaskRecords& records,
+              Runner& runner, const logs::ActivityLog& activityLog)
+      : waitingSteps_(waitingSteps),
         categoryGroups_(categoryGroups),
         records_(records),
         runner_(runner),
         activityLog_(activityLog) {}
 
-  // Applies the action to the step record (command 5), moves the group task to the next step
-  // (command 6) or finishes it when its group has no such step, logs entry 8 and starts the next
-  // run on a thread of its own. An action that names no action changes nothing.
+  // For a step its group task waits at: applies the action to the step record (command 5), moves
+  // the group task to the next step (command 6) or finishes it when its group has no such step,
+  // logs entry 8 and starts the next run on a thread of its own. Cancel ends the step's running
+  // script (the run records it). Anything else changes nothing.
   void Handle(const std::string& userId, const UserActionTaskStep& body) const;
 
  private:
-  records::GroupTaskSteps storedStep(const std::string& taskStepId) const;
-  void logUserAction(const std::string& userId, const UserActionPlan& plan, const UserActionTaskStep& body) const;
+  void cancel(const std::string& userId, const UserActionTaskStep& body) const;
+  void logUserAction(const std::string& userId, std::string_view action, const UserActionTaskStep& body) const;
 
-  store::GroupTasksRepository& groupTasks_;
+  const WaitingSteps& waitingSteps_;
   const CategoryGroups& categoryGroups_;
   const GroupTaskRecords& records_;
   Runner& runner_;

@@ -14,11 +14,13 @@
 #include "workflows/grouptaskstepsinput.hpp"
 #include "workflows/lockedgrouptasksteps.hpp"
 #include "workflows/pythonpackages.hpp"
+#include "workflows/recovery.hpp"
 #include "workflows/reload.hpp"
 #include "workflows/runner.hpp"
 #include "workflows/stepsnapshot.hpp"
 #include "workflows/taskfolder.hpp"
 #include "workflows/useractions.hpp"
+#include "workflows/waitingsteps.hpp"
 
 namespace workflows {
 
@@ -27,20 +29,25 @@ namespace workflows {
 struct Workflows {
   Workflows(store::Database& db, const settings::FolderPaths& folders, const realtime::Delivery& delivery,
             const accounts::PermissionCatalogue& catalogue, const logs::ActivityLog& activityLog,
-            const base::Clock& clock)
+            const base::Clock& clock, RunnerOptions runnerOptions = {})
       : delivery(delivery),
         activityLog(activityLog),
         clock(clock),
         groupTasks(db),
         groupsFolder(folders),
         taskFolders(folders),
+        processGroups(folders.GroupTasksRunningTasks),
+        liveOutputs(delivery),
         records(groupTasks, delivery, activityLog, taskFolders, stepInputs, clock),
-        runner(categoryGroups, records, taskFolders, activityLog, clock),
-        userActions(groupTasks, categoryGroups, records, runner, activityLog),
+        runner(categoryGroups, records, taskFolders, processGroups, liveOutputs, activityLog, clock,
+               std::move(runnerOptions)),
+        waitingSteps(groupTasks, runner),
+        userActions(waitingSteps, categoryGroups, records, runner, activityLog),
+        recovery(groupTasks, records, processGroups, activityLog, clock),
         reload(groupsFolder, categoryGroups, delivery, catalogue, activityLog),
         changeDetection(groupsFolder, categoryGroups, delivery, catalogue, activityLog),
         pythonPackages(folders, delivery, activityLog),
-        stepSnapshot(groupTasks, stepLocks, stepInputs) {}
+        stepSnapshot(groupTasks, stepLocks, stepInputs, liveOutputs) {}
 
   const realtime::Delivery& delivery;
   const logs::ActivityLog& activityLog;
@@ -52,9 +59,13 @@ struct Workflows {
   StepLocks stepLocks;
   GroupsFolder groupsFolder;
   TaskFolders taskFolders;
+  StepProcessGroups processGroups;
+  LiveOutputs liveOutputs;
   GroupTaskRecords records;
   Runner runner;
+  WaitingSteps waitingSteps;
   UserActions userActions;
+  Recovery recovery;
   Reload reload;
   ChangeDetection changeDetection;
   PythonPackages pythonPackages;

@@ -95,6 +95,18 @@ TEST_F(RunCommandTest, ACategoryPermissionWithoutAStringCategoryIsMalformedWitho
   EXPECT_TRUE(handled.empty());
 }
 
+TEST_F(RunCommandTest, ACategoryFoundElsewhereReplacesTheBodysAndNoneFoundChangesNothing) {
+  auto stored = [](const boost::json::object& body) -> std::optional<std::string> {
+    if (body.at("name") == "known") return "Stored";
+    return std::nullopt;
+  };
+  Command command{base::ReceivedCmd(99), "group_tasks.overview.XY.new_task", nameField, recordHandled, stored};
+  EXPECT_EQ(run(command, R"({"category":"Named","name":"known"})"), CommandOutcome::Handled);
+  EXPECT_EQ(permissions.asked, std::vector<std::string>{"user-1 group_tasks.overview.XY.new_task Stored"});
+  EXPECT_EQ(run(command, R"({"category":"Named","name":"unknown"})"), CommandOutcome::Unknown);
+  EXPECT_EQ(handled, std::vector<std::string>{"user-1 known"});
+}
+
 TEST_F(RunCommandTest, ACommandWithoutPermissionAsksNothing) {
   Command command{base::ReceivedCmd(99), {}, nameField, recordHandled};
   EXPECT_EQ(run(command, R"({"name":"n"})"), CommandOutcome::Handled);
@@ -146,7 +158,8 @@ TEST(CommandTable, KnowsEveryDashboardCommandWithItsPermission) {
     std::string_view permission;
   };
   for (const auto& c : std::vector<Case>{{1, "group_tasks.overview.XY.new_task"},
-                                         {2, ""},
+                                         {2, "group_tasks.overview.XY.new_task"},
+                                         {3, "group_tasks.overview.XY.new_task"},
                                          {7, "admin_area.roles.create_new_role"},
                                          {16, "scanner.use_scanners"},
                                          {18, "group_tasks.overview.XY.reload_group_config"},
@@ -154,6 +167,8 @@ TEST(CommandTable, KnowsEveryDashboardCommandWithItsPermission) {
     EXPECT_EQ(served.table.Find(c.cmd)->permission, c.permission) << c.cmd;
   }
   for (int64_t cmd : {-1, 0, 23, 1000}) EXPECT_EQ(served.table.Find(cmd), nullptr) << cmd;
+  // Steps are run under the permission of the category stored with the group task.
+  for (int64_t cmd : {2, 3}) EXPECT_NE(served.table.Find(cmd)->categoryOf, nullptr) << cmd;
 }
 
 }  // namespace

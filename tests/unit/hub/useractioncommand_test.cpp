@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(UserActionOf, NamesOnlyTheThreeActions) {
+TEST(UserActionOf, NamesOnlyTheFourActions) {
   struct Case {
     const char* number;
     std::optional<uint8_t> action;
@@ -19,7 +19,9 @@ TEST(UserActionOf, NamesOnlyTheThreeActions) {
       {"2.0", 2},
       {"1e0", 1},
       {"-0.0", 0},
-      {"3", std::nullopt},
+      {"3", 3},
+      {"3.0", 3},
+      {"4", std::nullopt},
       {"-1", std::nullopt},
       {"256", std::nullopt},
       {"258", std::nullopt},

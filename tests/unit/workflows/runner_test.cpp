@@ -86,21 +86,46 @@ class RunnerTest : public ::testing::Test {
   workflows::TaskFolders taskFolders{folders};
   workflows::StepInputs stepInputs;
   workflows::GroupTaskRecords records{repository, delivery, activityLog, taskFolders, stepInputs, clock};
-  workflows::Runner runner{categoryGroups, records, taskFolders, activityLog, clock};
+  workflows::StepProcessGroups processGroups{folders.GroupTasksRunningTasks};
+  workflows::LiveOutputs liveOutputs{delivery};
+  workflows::Runner runner{categoryGroups, records, taskFolders, processGroups, liveOutputs, activityLog, clock};
+
+  // Claims the group task's run and starts it; false when the claim is refused.
+  bool startRun(workflows::RunGroupTaskArgs args) {
+    std::optional<workflows::RunClaim> claim = runner.Claim(args.GroupTaskId);
+    if (!claim) return false;
+    runner.StartRun(std::move(*claim), std::move(args));
+    return true;
+  }
 };
 
 TEST_F(RunnerTest, RefusesRunsBeforeStartAndAfterStop) {
-  runner.StartRun(unknownStep());
+  EXPECT_FALSE(startRun(unknownStep()));
   runner.Start();
   runner.Stop();
-  runner.StartRun(unknownStep());
+  EXPECT_FALSE(startRun(unknownStep()));
   runner.StartGroupTask("u", {});
   EXPECT_TRUE(repository.writes().empty());
 }
 
+TEST_F(RunnerTest, AGroupTaskHasOneClaimAtATime) {
+  runner.Start();
+  {
+    std::optional<workflows::RunClaim> first = runner.Claim("gt");
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(runner.Claim("gt"));
+    EXPECT_TRUE(runner.Claim("other"));  // given up again at once
+  }
+  EXPECT_TRUE(runner.Claim("gt"));  // the unused claim was given up
+}
+
 TEST_F(RunnerTest, StopWaitsForTheRunsUnderWay) {
   runner.Start();
-  for (int i = 0; i < 3; ++i) runner.StartRun(unknownStep());
+  for (int i = 0; i < 3; ++i) {
+    workflows::RunGroupTaskArgs args = unknownStep();
+    args.GroupTaskId += std::to_string(i);
+    ASSERT_TRUE(startRun(args));
+  }
   runner.Stop();
   const std::string running = std::to_string(base::GroupTasksStatusRunning);
   const std::string failed = std::to_string(base::GroupTasksStatusFailed);
