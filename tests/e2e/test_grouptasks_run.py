@@ -2,6 +2,7 @@
 repeat), published step files and the group task folder, with real python3 scripts in the test's
 groups folder."""
 import json
+import shutil
 
 import pytest
 import requests
@@ -248,23 +249,24 @@ def test_pause_then_repeat_undo_and_resume(server, db, groups):
 
 
 def test_undo_of_a_step_that_does_not_pause_goes_on_with_the_next_step(server, db, groups):
+    # The first step fails unless undone, so its group task waits at it.
+    failing_unless_undone = PRINT_ARGV + "sys.exit(0 if '--undo' in sys.argv else 1)\n"
     write_task_group(groups, "onward", CATEGORY,
                      [task_definition("argv.py"), task_definition("hold.py", on_finish="pause")],
-                     {"argv.py": PRINT_ARGV, "hold.py": PRINT_HELLO})
+                     {"argv.py": failing_unless_undone, "hold.py": PRINT_HELLO})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "onward", steps=2)
-    first, second = new_steps_until(dashboard, 6)
+    [first] = new_steps_until(dashboard, 4)
 
     dashboard.send(STEP_ACTION, step_body(task, "onward", 1, first["Id"], action=1))
-    # The action's own group task update still shows the paused status; the run goes on from there.
     messages = run_messages_until(dashboard, NEW_STEP)
     messages += run_messages_until(dashboard, TASK_UPDATED, Status=6)
 
     [undone] = [body for cmd, body in messages if cmd == STEP_UPDATED and body["Id"] == first["Id"]
                 and body["Status"] == 1]
     assert json.loads(undone["Log"])[1:] == ["--undo"]
-    [again] = [body for cmd, body in messages if cmd == NEW_STEP]
-    assert again["Step"] == 2 and again["Id"] != second["Id"]
+    [second] = [body for cmd, body in messages if cmd == NEW_STEP]
+    assert second["Step"] == 2
     assert stored_step(db, first["Id"])["Status"] == 1
     assert stored_task(db, task["Id"])["CurrentTasksStep"] == 2
 
@@ -369,21 +371,30 @@ def test_start_with_a_step_count_outside_8_bits_is_ignored(server, db, groups, s
         running.messages("error")
 
 
-@pytest.mark.parametrize("group_id, step", [("solo", 2), ("solo", 0), ("unloaded", 1)])
-def test_run_without_a_task_definition_ends_as_failed(server, db, groups, group_id, step):
+def failed_solo_task(server, db, groups):
+    """A master's dashboard and a group task of "solo" failed at its only step (with that step)."""
     write_task_group(groups, "solo", CATEGORY, [task_definition("fail.py")],
                      {"fail.py": "import sys\nsys.exit(1)\n"})
+    write_task_group(groups, "keep", CATEGORY, [task_definition("hello.py")], {"hello.py": PRINT_HELLO})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "solo")
     [first] = new_steps_until(dashboard, 4)
     wait_for_log(running, task["Id"], finished_entry(task, "failed"))
+    return running, dashboard, task, first
 
-    dashboard.send(RETRY, step_body(task, group_id, step, first["Id"]))
+
+def test_a_run_whose_group_is_no_longer_loaded_ends_as_failed(server, db, groups):
+    running, dashboard, task, first = failed_solo_task(server, db, groups)
+    shutil.rmtree(groups / "solo")
+    dashboard.send(Received.RELOAD_GROUP_TASKS, {"category": CATEGORY})
+    dashboard.until(lambda m: m["Cmd"] == Sent.GROUP_TASKS_RELOADED)
+
+    dashboard.send(RETRY, step_body(task, "solo", 1, first["Id"]))
     messages = run_messages_until(dashboard, TASK_UPDATED, Status=4)
 
     [failed] = [body for cmd, body in messages if cmd == STEP_UPDATED and body["Status"] == 4]
     assert failed["Id"] == first["Id"]
-    assert "not found" in failed["Log"].lower()
+    assert failed["Log"] == "Task definition not found"
     assert stored_step(db, first["Id"])["Status"] == 4 and stored_task(db, task["Id"])["Status"] == 4
     failed_step = (5, {"taskStepId": first["Id"], "groupTaskId": task["Id"], "status": "failed"})
     wait_until(lambda: group_task_log(running.folder, task["Id"]).count(finished_entry(task, "failed")) == 2,
@@ -391,3 +402,20 @@ def test_run_without_a_task_definition_ends_as_failed(server, db, groups, group_
     entries = group_task_log(running.folder, task["Id"])
     assert (4, {"taskStepId": first["Id"], "groupTaskId": task["Id"], "userId": dashboard.user_id}) in entries
     assert entries.count(failed_step) == 2
+
+
+# A command for another step than the one its group task waits at, or naming another group or
+# category than the group task's own, changes nothing.
+@pytest.mark.parametrize("change", [{"step": 2}, {"step": 0}, {"groupId": "keep"}, {"taskStepId": "x" * 36}])
+def test_a_retry_naming_another_step_is_ignored(server, db, groups, change):
+    running, dashboard, task, first = failed_solo_task(server, db, groups)
+    before = db.snapshot(["group_tasks", "group_task_steps"])
+
+    dashboard.send(RETRY, {**step_body(task, "solo", 1, first["Id"]), **change})
+    [received] = dashboard.sync()
+    assert [m for m in received if m["Cmd"] in GROUP_TASK_CMDS] == []
+    assert db.snapshot(["group_tasks", "group_task_steps"]) == before
+    wait_until(lambda: any(line.startswith(f"Ignored a command for step {change.get('step', 1)} of group task")
+                           for line in running.messages("info")), 10, "the console line")
+    assert (4, {"taskStepId": first["Id"], "groupTaskId": task["Id"], "userId": dashboard.user_id}) \
+        not in group_task_log(running.folder, task["Id"])
