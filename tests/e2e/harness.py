@@ -797,12 +797,15 @@ def write_task_group(groups_folder: Path, folder_name: str, category: str, tasks
 
 
 def task_definition(script: str, on_finish: str = "", parameters: Iterable[str] = (),
-                    name: str = "") -> dict:
+                    name: str = "", timeout_seconds: Optional[float] = None) -> dict:
     """One element of a group's "tasks"."""
-    return {"name": name or script, "onFinish": on_finish, "undoPossible": True,
+    task = {"name": name or script, "onFinish": on_finish, "undoPossible": True,
             "repeatPossible": True, "scriptPath": script,
             "parameters": [{"parameterName": p, "type": "text", "displayName": p, "global": False}
                            for p in parameters]}
+    if timeout_seconds is not None:
+        task["timeoutSeconds"] = timeout_seconds
+    return task
 
 
 def grouptasks_log(folder: Path) -> list[dict]:
