@@ -134,4 +134,32 @@ TEST(DecideStepEnd, FollowsTheOutcomeAndTheDefinition) {
   }
 }
 
+TEST(DecideInterruption, ACancelCancelsEverythingElseFails) {
+  const std::vector<StepEffect> canceled = {StepStatusEntry{"canceled"}, WriteStep{base::GroupTasksStatusCanceled},
+                                            WriteGroupTaskStatus{base::GroupTasksStatusCanceled},
+                                            GroupTaskStatusEntry{"canceled"}};
+  for (Interruption why :
+       {Interruption::Canceled, Interruption::TimedOut, Interruption::ServerStopped, Interruption::ServerRestarted}) {
+    std::vector<StepEffect> expected = {InterruptionEntry{why}};
+    const auto& rest = why == Interruption::Canceled ? canceled : failedEffects;
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(DecideInterruption(why), (StepDecision{StepEnd::Interrupted, expected})) << static_cast<int>(why);
+  }
+}
+
+TEST(InterruptedLog, EndsTheOutputWithALineOfItsOwn) {
+  struct Case {
+    std::string output;
+    Interruption why;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"half\n", Interruption::Canceled, "half\nStep canceled by user u-1"},
+      {"no newline", Interruption::TimedOut, "no newline\nStep ended: it ran longer than its time limit of 2.5 seconds"},
+      {"", Interruption::ServerStopped, "Step ended: the server stopped while it ran"},
+      {"", Interruption::ServerRestarted, "Step failed: the server restarted while it ran"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InterruptedLog(c.output, c.why, "u-1", "2.5"), c.expected);
+}
+
 }  // namespace
