@@ -16,23 +16,35 @@ namespace {
 constexpr std::string_view installTemplate = base::permission::kInstallGroupPythonPackages;
 constexpr std::string_view globalInstallPermission = base::permission::kInstallGlobalPythonPackages;
 
-struct Installation {
-  bool succeeded = false;
-  std::string text;  // pip's whole output on success, otherwise why it failed
-};
+}  // namespace
 
 // pip3 install -r file in the server's working directory. A file that is surely missing is not
 // handed to pip3; when its existence cannot be told, pip3 runs and reports the problem itself.
-Installation installRequirements(const std::string& requirementsFile) {
-  if (files::Exists(requirementsFile) == files::Existence::Missing) return {false, "requirements.txt not found"};
-  process::Result result =
-      process::Run({.program = "pip3", .args = {"install", "-r", requirementsFile}, .workdir = "."});
-  if (!result.error.empty()) return {false, result.error};
-  if (result.exitCode != 0) return {false, "exit status " + std::to_string(result.exitCode)};
-  return {true, std::move(result.output)};
+PythonPackages::Installation PythonPackages::installRequirements(const std::string& requirementsFile) const {
+  if (files::Exists(requirementsFile) == files::Existence::Missing) return {false, "requirements.txt not found", ""};
+  process::Result result = process::Run({.program = "pip3",
+                                         .args = {"install", "-r", requirementsFile},
+                                         .workdir = ".",
+                                         .environment = options_.environment,
+                                         .timeLimit = options_.timeLimit,
+                                         .grace = options_.grace},
+                                        &stopper_);
+  if (result.timedOut) {
+    return {false, "pip3 did not finish within " + std::to_string(options_.timeLimit.count()) + " seconds",
+            std::move(result.output)};
+  }
+  if (!result.error.empty()) return {false, result.error, ""};
+  if (result.exitCode != 0) return {false, "exit status " + std::to_string(result.exitCode), ""};
+  return {true, std::move(result.output), ""};
 }
 
-}  // namespace
+// The error, and the output so far of a pip3 its time limit ended.
+std::vector<records::LogData> PythonPackages::failureData(std::vector<records::LogData> data,
+                                                          const Installation& failed) {
+  data.push_back({"error", failed.text});
+  if (!failed.output.empty()) data.push_back({"log", failed.output});
+  return data;
+}
 
 void PythonPackages::InstallGroup(const std::string& userId, const std::string& category,
                                   const std::string& groupId) const {
@@ -51,7 +63,7 @@ void PythonPackages::InstallGroup(const std::string& userId, const std::string& 
   Installation installation = installRequirements(folders_.GroupTasksGroups + groupId + "/requirements.txt");
   if (!installation.succeeded) {
     activityLog_.Add(logs::GroupTasksEntry::GroupPackagesFailed,
-                     {{"category", category}, {"groupId", groupId}, {"error", installation.text}});
+                     failureData({{"category", category}, {"groupId", groupId}}, installation));
     delivery_.BroadcastMessageToUsersWithPermission(
         audience, {.Cmd = base::SentCmd::InstallingPythonPackagesFailed, .Body = body});
     return;
@@ -70,7 +82,7 @@ void PythonPackages::InstallGlobal(const std::string& userId) const {
 
   Installation installation = installRequirements(folders_.GroupTasksGroups + "requirements.txt");
   if (!installation.succeeded) {
-    activityLog_.Add(logs::GroupTasksEntry::GlobalPackagesFailed, {{"error", installation.text}});
+    activityLog_.Add(logs::GroupTasksEntry::GlobalPackagesFailed, failureData({}, installation));
     delivery_.BroadcastMessageToUsersWithPermission(
         audience, {.Cmd = base::SentCmd::InstallingGlobalPythonPackagesFailed, .Body = nullptr});
     return;

@@ -1,0 +1,91 @@
+"""What bounds a step and an installation: the server's secrets kept from scripts (unless handed
+on by name), a number of scripts at once, the default time limit of steps and pip3's own."""
+import json
+import os
+import time
+
+from commands import Received, Sent
+from grouptask_support import CATEGORY, STEP_UPDATED, TASK_UPDATED, open_master, start
+from harness import (group_task_log, grouptasks_log, log_data, run_messages_until, task_definition,
+                     user_dashboard, wait_until, write_group, write_task_group)
+
+SECRETS = ("MARIADB_PASSWORD", "MASTER_ACCOUNT_INITIAL_PASSWORD", "INVENTORY_TOKEN")
+PRINT_ENVIRONMENT = "import json, os\nprint(json.dumps(dict(os.environ)))\n"
+
+
+def step_environment(server, db, groups, settings):
+    write_task_group(groups, "env", CATEGORY, [task_definition("env.py")], {"env.py": PRINT_ENVIRONMENT})
+    server.settings = {**server.settings, "INVENTORY_TOKEN": "inventory-secret", **settings}
+    running, dashboard = open_master(server, db)
+    start(dashboard, "env")
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=1)
+    [ended] = [body for cmd, body in messages if cmd == STEP_UPDATED]
+    return json.loads(ended["Log"])
+
+
+def test_a_step_sees_none_of_the_servers_secrets(server, db, groups):
+    environment = step_environment(server, db, groups, {})
+    assert [name for name in SECRETS if name in environment] == []
+    assert "PATH" in environment  # the rest of the server's environment is there
+
+
+def test_a_secret_named_for_passing_on_reaches_the_step(server, db, groups):
+    environment = step_environment(server, db, groups, {"STEP_ENVIRONMENT_PASSTHROUGH": " INVENTORY_TOKEN ,"})
+    assert environment["INVENTORY_TOKEN"] == "inventory-secret"
+    assert "MARIADB_PASSWORD" not in environment
+
+
+def test_steps_beyond_the_concurrency_limit_wait_their_turn(server, db, groups, tmp_path):
+    spans = tmp_path / "spans"
+    recording = ("import time\n"
+                 "began = time.time()\n"
+                 "time.sleep(0.5)\n"
+                 f"open({str(spans)!r}, 'a').write(f'{{began}} {{time.time()}}\\n')\n")
+    write_task_group(groups, "busy", CATEGORY, [task_definition("busy.py")], {"busy.py": recording})
+    server.settings = {**server.settings, "STEP_CONCURRENCY": "2"}
+    running, dashboard = open_master(server, db)
+    tasks = [start(dashboard, "busy", remember=f"r-{i}") for i in range(5)]
+
+    wait_until(lambda: all(group_task_log(running.folder, task["Id"])[-1:] ==
+                           [(2, {"groupTaskId": task["Id"], "status": "finished"})] for task in tasks),
+               30, "every run to finish")
+    intervals = [tuple(map(float, line.split())) for line in spans.read_text().splitlines()]
+    assert len(intervals) == 5
+    for began, _ in intervals:
+        assert sum(1 for start_, end in intervals if start_ <= began < end) <= 2
+
+
+def test_the_default_time_limit_applies_to_tasks_without_their_own(server, db, groups):
+    write_task_group(groups, "slow", CATEGORY, [task_definition("slow.py")],
+                     {"slow.py": "import time\ntime.sleep(30)\n"})
+    server.settings = {**server.settings, "STEP_TIMEOUT_SECONDS": "1"}
+    running, dashboard = open_master(server, db)
+    start(dashboard, "slow")
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=4)
+    [failed] = [body for cmd, body in messages if cmd == STEP_UPDATED]
+    assert failed["Log"] == "Step ended: it ran longer than its time limit of 1 seconds"
+
+
+def test_a_hanging_pip3_is_ended_at_its_time_limit_and_the_dashboards_are_served_again(server, db, groups,
+                                                                                        tmp_path):
+    bin_folder = tmp_path / "bin"
+    bin_folder.mkdir()
+    (bin_folder / "pip3").write_text("#!/bin/sh\necho 'Collecting everything'\nexec sleep 600\n")
+    (bin_folder / "pip3").chmod(0o755)
+    folder = write_group(groups, "needs", CATEGORY)
+    (folder / "requirements.txt").write_text("anything\n")
+    server.settings = {**server.settings, "PIP_TIMEOUT_SECONDS": "2"}
+    # The server looks pip3 up on its own PATH.
+    running = server.start(environment={"PATH": f"{bin_folder}:{os.environ['PATH']}"})
+    dashboard = user_dashboard(running, db, "alice")
+    other = user_dashboard(running, db, "carol")
+
+    began = time.monotonic()
+    dashboard.send(Received.GROUP_TASKS_INSTALL_PYTHON_PACKAGES, {"category": CATEGORY, "groupId": "needs"})
+    other.sync()  # the hub serves it once the installation has ended
+    assert 2 <= time.monotonic() - began < 10
+    dashboard.until(lambda m: m["Cmd"] == Sent.INSTALLING_PYTHON_PACKAGES_FAILED)
+    wait_until(lambda: log_data(grouptasks_log(running.folder), 11), 5, "entry 11")
+    assert log_data(grouptasks_log(running.folder), 11) == [{
+        "category": CATEGORY, "groupId": "needs", "error": "pip3 did not finish within 2 seconds",
+        "log": "Collecting everything\n"}]
