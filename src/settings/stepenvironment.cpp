@@ -10,7 +10,8 @@ namespace {
 constexpr std::string_view kSecrets[] = {"MARIADB_PASSWORD", "MASTER_ACCOUNT_INITIAL_PASSWORD", "INVENTORY_TOKEN"};
 
 bool isWithheld(std::string_view name, const std::vector<std::string>& passthrough) {
-  return std::ranges::find(kSecrets, name) != std::end(kSecrets) && std::ranges::find(passthrough, name) == passthrough.end();
+  return std::ranges::find(kSecrets, name) != std::end(kSecrets) &&
+         std::ranges::find(passthrough, name) == passthrough.end();
 }
 
 }  // namespace
