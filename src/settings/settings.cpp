@@ -1,11 +1,13 @@
 #include "settings/settings.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <thread>
 
 namespace settings {
 
@@ -34,6 +36,10 @@ void loadEnvFile() {
   text << file.rdbuf();
   for (const auto& [key, value] : ParseEnvFile(text.str())) setenv(key.c_str(), value.c_str(), 0);
 }
+
+bool isNameStart(char c) { return c == '_' || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+bool isNamePart(char c) { return isNameStart(c) || (c >= '0' && c <= '9'); }
 
 std::string trim(std::string_view s) {
   size_t b = s.find_first_not_of(" \t\r");
@@ -72,6 +78,23 @@ unsigned long WholeNumberSetting(std::string_view key, std::string_view value, u
                          std::to_string(max) + ", not \"" + std::string(value) + "\"");
   }
   return number;
+}
+
+unsigned DefaultStepConcurrency() { return std::max(4u, 4 * std::thread::hardware_concurrency()); }
+
+std::vector<std::string> VariableNamesSetting(std::string_view key, std::string_view value) {
+  std::vector<std::string> names;
+  std::istringstream entries{std::string(value)};
+  for (std::string entry; std::getline(entries, entry, ',');) {
+    std::string name = trim(entry);
+    if (name.empty()) continue;
+    if (!isNameStart(name.front()) || !std::all_of(name.begin(), name.end(), isNamePart)) {
+      throw InvalidSetting(std::string(key) + " must list variable names ([A-Za-z_][A-Za-z0-9_]*) separated by " +
+                           "commas; \"" + name + "\" is not one");
+    }
+    names.push_back(std::move(name));
+  }
+  return names;
 }
 
 bool IsDockerMode() { return !env("DOCKER").empty(); }
@@ -113,6 +136,12 @@ Settings Load() {
   constexpr unsigned long kAnySeconds = std::numeric_limits<int>::max();
   envNumber("WS_PING_SECONDS", 1, kAnySeconds, loaded.WsPingSeconds);
   envNumber("WS_IDLE_SECONDS", 1, kAnySeconds, loaded.WsIdleSeconds);
+  envNumber("STEP_STOP_GRACE_SECONDS", 0, 3600, loaded.StepStopGraceSeconds);
+  envNumber("STEP_TIMEOUT_SECONDS", 0, kAnySeconds, loaded.StepTimeoutSeconds);
+  envNumber("STEP_CONCURRENCY", 1, 100'000, loaded.StepConcurrency);
+  envNumber("PIP_TIMEOUT_SECONDS", 1, kAnySeconds, loaded.PipTimeoutSeconds);
+  loaded.StepEnvironmentPassthrough =
+      VariableNamesSetting("STEP_ENVIRONMENT_PASSTHROUGH", env("STEP_ENVIRONMENT_PASSTHROUGH"));
   return loaded;
 }
 

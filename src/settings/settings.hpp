@@ -27,6 +27,9 @@ struct MariaDB {
   unsigned TimeoutSeconds = 10;
 };
 
+// Four steps per hardware thread, at least four.
+unsigned DefaultStepConcurrency();
+
 struct Settings {
   bool Debug = false;
   bool ColorizedOutput = false;
@@ -45,6 +48,15 @@ struct Settings {
   // Whole seconds; unset (absent or empty) leaves the WebSocket endpoint's own default.
   std::optional<int> WsPingSeconds;
   std::optional<int> WsIdleSeconds;
+  // Seconds between SIGTERM and SIGKILL when a step is ended.
+  unsigned StepStopGraceSeconds = 10;
+  // Limit of a step whose task definition sets none; 0: no limit.
+  unsigned StepTimeoutSeconds = 0;
+  // Steps running at once, all group tasks together.
+  unsigned StepConcurrency = DefaultStepConcurrency();
+  unsigned PipTimeoutSeconds = 900;
+  // Names of the server's secret variables that steps and pip3 still receive.
+  std::vector<std::string> StepEnvironmentPassthrough;
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.
@@ -55,6 +67,10 @@ struct InvalidSetting : std::runtime_error {
 // The value as a whole number from min to max (decimal digits only); InvalidSetting naming the
 // setting otherwise.
 unsigned long WholeNumberSetting(std::string_view key, std::string_view value, unsigned long min, unsigned long max);
+
+// The names of a comma-separated list, spaces around them and empty entries dropped; InvalidSetting
+// naming the setting when one is not an environment variable name ([A-Za-z_][A-Za-z0-9_]*).
+std::vector<std::string> VariableNamesSetting(std::string_view key, std::string_view value);
 
 // True when the variable DOCKER is set to a non-empty value.
 bool IsDockerMode();

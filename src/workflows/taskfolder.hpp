@@ -20,8 +20,9 @@ struct FoundFile {
 // The part of the last path element from its last "." on, or empty.
 std::string Extension(std::string_view name);
 
-// Every file below the folder that is neither a script nor inside an "oldFiles" folder, in
-// lexical walk order.
+// Every regular file below the folder that is neither a script nor inside an "oldFiles" folder, in
+// lexical walk order. Symbolic links are never followed: a link is not collected, a linked folder
+// not entered, and a link in place of the folder gives nothing.
 std::vector<FoundFile> FindCreatedFiles(const std::string& folder);
 
 // The working folders under the running-tasks folder and what they publish in the public folder.
@@ -32,7 +33,8 @@ class TaskFolders {
   // Running-tasks folder + group task id (no trailing "/").
   std::string Folder(const std::string& groupTaskId) const;
 
-  // Creates the folder with flat copies of the group's .py scripts, unless it exists already.
+  // Creates the folder with flat copies of the group's .py scripts, unless it exists already. A
+  // copy replaces whatever has its name, a link included, and is never written through one.
   void Prepare(const std::string& groupTaskId, const std::string& groupId) const;
 
   // Moves the created files out: a copy in oldFiles/, one published as
@@ -40,7 +42,8 @@ class TaskFolders {
   // {OriginalFileName, SystemFileName} for the step's Files, or empty when there was nothing.
   std::string PublishCreatedFiles(const std::string& groupTaskId) const;
 
-  // Removes the folder with everything in it; a missing folder is no error.
+  // Removes the folder with everything in it; a missing folder is no error. Links are removed
+  // themselves, never what they point to.
   void Remove(const std::string& groupTaskId) const;
 
  private:

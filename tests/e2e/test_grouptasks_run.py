@@ -240,6 +240,35 @@ def test_created_files_are_published_and_scripts_copied_flat(server, db, groups)
     assert (group / "lib" / "extra.py").is_file()
 
 
+def test_links_a_step_creates_are_neither_published_nor_followed(server, db, groups, tmp_path):
+    outside = tmp_path / "outside"
+    (outside / "dir").mkdir(parents=True)
+    (outside / "secret.txt").write_text("secret")
+    (outside / "dir" / "inner.txt").write_text("inner")
+    linking = (f"import os\nopen('kept.txt', 'w').write('kept')\n"
+               f"os.symlink({str(outside / 'secret.txt')!r}, 'leak.txt')\n"
+               f"os.symlink({str(outside / 'dir')!r}, 'linked')\n"
+               "os.symlink('../../../.env', 'env.txt')\n")
+    write_task_group(groups, "links", CATEGORY, [task_definition("link.py")], {"link.py": linking})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "links")
+    [ended] = [body for cmd, body in run_messages_until(dashboard, TASK_UPDATED, Status=1)
+               if cmd == STEP_UPDATED]
+
+    assert ended["Status"] == 1
+    [published] = json.loads(ended["Files"])
+    assert published["OriginalFileName"] == "kept.txt"
+    public = running.folder / "public" / "grouptasks" / task["Id"]
+    assert [p.name for p in public.iterdir()] == [published["SystemFileName"]]
+    assert (public / published["SystemFileName"]).read_text() == "kept"
+    # The finished task's folder is removed with its links, and what they pointed to stays.
+    wait_until(lambda: not task_folder(running, task["Id"]).exists(), 20, "the folder's removal")
+    assert sorted(str(p.relative_to(outside)) for p in outside.rglob("*")) == \
+        ["dir", "dir/inner.txt", "secret.txt"]
+    assert ((outside / "secret.txt").read_text(), (outside / "dir" / "inner.txt").read_text()) == \
+        ("secret", "inner")
+
+
 def test_changed_group_script_does_not_affect_a_paused_group_task(server, db, groups):
     group = write_task_group(groups, "frozen", CATEGORY,
                              [task_definition("first.py", on_finish="pause"), task_definition("second.py")],

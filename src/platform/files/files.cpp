@@ -15,11 +15,9 @@ namespace {
 Status failure(std::string_view op, const std::string& path, int err) {
   return {std::string(op) + " " + path + ": " + std::strerror(err)};
 }
-}  // namespace
 
-Status ReadFile(const std::string& path, std::string& content) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {failure("open", path, errno).error, false};
+// Reads fd to its end and closes it.
+Status readAll(int fd, const std::string& path, std::string& content) {
   content.clear();
   char buf[65536];
   for (;;) {
@@ -37,9 +35,8 @@ Status ReadFile(const std::string& path, std::string& content) {
   return {};
 }
 
-Status WriteFile(const std::string& path, std::string_view content, unsigned mode) {
-  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
-  if (fd < 0) return {failure("open", path, errno).error, false};
+// Writes all of the content to fd and closes it.
+Status writeAll(int fd, const std::string& path, std::string_view content) {
   size_t written = 0;
   while (written < content.size()) {
     ssize_t n = ::write(fd, content.data() + written, content.size() - written);
@@ -53,6 +50,39 @@ Status WriteFile(const std::string& path, std::string_view content, unsigned mod
   }
   if (::close(fd) != 0) return failure("close", path, errno);
   return {};
+}
+}  // namespace
+
+Status ReadFile(const std::string& path, std::string& content) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return {failure("open", path, errno).error, false};
+  return readAll(fd, path, content);
+}
+
+Status ReadRegularFile(const std::string& path, std::string& content) {
+  // O_NONBLOCK: opening a FIFO must not wait for a writer; it is refused below anyway.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+  if (fd < 0) return {failure("open", path, errno).error, false};
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return {"open " + path + ": not a regular file", false};
+  }
+  return readAll(fd, path, content);
+}
+
+Status WriteFile(const std::string& path, std::string_view content, unsigned mode) {
+  int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+  if (fd < 0) return {failure("open", path, errno).error, false};
+  return writeAll(fd, path, content);
+}
+
+Status ReplaceFile(const std::string& path, std::string_view content, unsigned mode) {
+  if (::unlink(path.c_str()) != 0 && errno != ENOENT) return {failure("unlink", path, errno).error, false};
+  // O_EXCL refuses whatever appeared under the name since, a symbolic link included.
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return {failure("open", path, errno).error, false};
+  return writeAll(fd, path, content);
 }
 
 Status ListFolder(const std::string& path, std::vector<std::string>& names) {

@@ -20,6 +20,15 @@ Status ReadFile(const std::string& path, std::string& content);
 // all of the content.
 Status WriteFile(const std::string& path, std::string_view content, unsigned mode);
 
+// Reads the whole file like ReadFile, but only a regular file whose last path element is no symbolic
+// link: a link, a folder, a FIFO or a device is refused without being read or waited for.
+Status ReadRegularFile(const std::string& path, std::string& content);
+
+// Writes the content as a new file with the given permission bits (subject to the umask). Whatever
+// had the name before (a file, a symbolic link) is removed first, so nothing is written through a
+// link or into another name of an old file.
+Status ReplaceFile(const std::string& path, std::string_view content, unsigned mode);
+
 // Names of the entries of a folder (including those beginning with "."), in ascending byte order.
 Status ListFolder(const std::string& path, std::vector<std::string>& names);
 

@@ -1,6 +1,7 @@
 #include "workflows/taskfolder.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <boost/json/parse.hpp>
@@ -38,6 +39,21 @@ class TaskFolderTest : public ::testing::Test {
 
   fs::path taskFolder() const { return taskFolders.Folder("gt1"); }
 
+  // A file and a folder holding one outside every folder of the server, for links to point at.
+  void makeOutsideTargets() {
+    writeText(root / "outside/secret.txt", "secret");
+    writeText(root / "outside/dir/inner.txt", "inner");
+  }
+  void expectOutsideTargetsUntouched() const {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(root / "outside"))
+      entries.push_back(fs::relative(entry.path(), root / "outside"));
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{"dir", "dir/inner.txt", "secret.txt"}));
+    EXPECT_EQ(readText(root / "outside/secret.txt"), "secret");
+    EXPECT_EQ(readText(root / "outside/dir/inner.txt"), "inner");
+  }
+
   fs::path root;
   settings::FolderPaths folders;
   TaskFolders taskFolders{folders};
@@ -57,13 +73,18 @@ TEST_F(TaskFolderTest, PrepareCopiesScriptsFlatOnlyTheFirstTime) {
   writeText(root / "groups/g/a.py", "top");
   writeText(root / "groups/g/sub/b.py", "nested");
   writeText(root / "groups/g/sub/notes.PY", "no script");
+  // The group folder is the operator's: a linked script there is copied by its content.
+  writeText(root / "kept/c.py", "linked");
+  fs::create_symlink(root / "kept/c.py", root / "groups/g/c.py");
 
   taskFolders.Prepare("gt1", "g");
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(taskFolder())) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (std::vector<std::string>{"a.py", "b.py"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"a.py", "b.py", "c.py"}));
   EXPECT_EQ(readText(taskFolder() / "b.py"), "nested");
+  EXPECT_EQ(fs::symlink_status(taskFolder() / "c.py").type(), fs::file_type::regular);
+  EXPECT_EQ(readText(taskFolder() / "c.py"), "linked");
 
   writeText(root / "groups/g/a.py", "changed");
   taskFolders.Prepare("gt1", "g");
@@ -110,6 +131,73 @@ TEST_F(TaskFolderTest, PublishMovesFilesOutAndListsThem) {
 
   // Everything was moved out: the next step publishes nothing.
   EXPECT_EQ(taskFolders.PublishCreatedFiles("gt1"), "");
+}
+
+TEST_F(TaskFolderTest, PublishesOnlyRegularFilesAndNothingThroughALink) {
+  makeOutsideTargets();
+  writeText(taskFolder() / "report.txt", "mine");
+  fs::create_symlink(root / "outside/secret.txt", taskFolder() / "leak.txt");
+  fs::create_symlink("../../outside/secret.txt", taskFolder() / "relative.txt");
+  fs::create_symlink(root / "outside/dir", taskFolder() / "linked");
+  fs::create_symlink("report.txt", taskFolder() / "inside.txt");
+  ASSERT_EQ(::mkfifo((taskFolder() / "pipe").c_str(), 0600), 0);  // would block a reader
+
+  std::vector<std::string> found;
+  for (const FoundFile& file : FindCreatedFiles(taskFolder())) found.push_back(file.FileName);
+  EXPECT_EQ(found, std::vector<std::string>{"report.txt"});
+
+  boost::json::value files = boost::json::parse(taskFolders.PublishCreatedFiles("gt1"));
+  ASSERT_EQ(files.as_array().size(), 1u);
+  EXPECT_EQ(files.as_array()[0].at("OriginalFileName").as_string(), "report.txt");
+  std::vector<fs::path> published(fs::directory_iterator(root / "public/grouptasks/gt1"), {});
+  ASSERT_EQ(published.size(), 1u);
+  EXPECT_EQ(readText(published[0]), "mine");
+  std::vector<fs::path> copies(fs::directory_iterator(taskFolder() / "oldFiles"), {});
+  EXPECT_EQ(copies, std::vector<fs::path>{taskFolder() / "oldFiles/report.txt"});
+  // The links stay where the step left them, and so does what they point to.
+  for (const char* link : {"leak.txt", "relative.txt", "linked", "inside.txt"}) {
+    EXPECT_TRUE(fs::is_symlink(taskFolder() / link)) << link;
+  }
+  expectOutsideTargetsUntouched();
+}
+
+TEST_F(TaskFolderTest, CopiesAreNotWrittenThroughLinksTheStepPutInTheirWay) {
+  makeOutsideTargets();
+  writeText(taskFolder() / "a.txt", "a");
+  writeText(taskFolder() / "sub/b.txt", "b");
+  fs::create_symlink(root / "outside/dir", taskFolder() / "oldFiles");
+  ASSERT_EQ(taskFolders.PublishCreatedFiles("gt1").empty(), false);
+  EXPECT_EQ(fs::symlink_status(taskFolder() / "oldFiles").type(), fs::file_type::directory);
+  EXPECT_EQ(readText(taskFolder() / "oldFiles/a.txt"), "a");
+  expectOutsideTargetsUntouched();
+
+  // A link in place of an earlier copy is replaced by the new copy.
+  fs::create_symlink(root / "outside/secret.txt", taskFolder() / "oldFiles/c.txt");
+  writeText(taskFolder() / "c.txt", "c");
+  ASSERT_EQ(taskFolders.PublishCreatedFiles("gt1").empty(), false);
+  EXPECT_EQ(fs::symlink_status(taskFolder() / "oldFiles/c.txt").type(), fs::file_type::regular);
+  EXPECT_EQ(readText(taskFolder() / "oldFiles/c.txt"), "c");
+  expectOutsideTargetsUntouched();
+}
+
+TEST_F(TaskFolderTest, ALinkInPlaceOfTheTaskFolderIsNeitherWalkedNorEmptied) {
+  makeOutsideTargets();
+  fs::create_symlink(root / "outside", taskFolder());
+  EXPECT_TRUE(FindCreatedFiles(taskFolder()).empty());
+  EXPECT_EQ(taskFolders.PublishCreatedFiles("gt1"), "");
+  taskFolders.Remove("gt1");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(taskFolder())));
+  expectOutsideTargetsUntouched();
+}
+
+TEST_F(TaskFolderTest, RemoveTakesLinksInsideButNotWhatTheyPointTo) {
+  makeOutsideTargets();
+  writeText(taskFolder() / "sub/x", "");
+  fs::create_symlink(root / "outside/secret.txt", taskFolder() / "leak.txt");
+  fs::create_symlink(root / "outside/dir", taskFolder() / "sub/linked");
+  taskFolders.Remove("gt1");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(taskFolder())));
+  expectOutsideTargetsUntouched();
 }
 
 TEST_F(TaskFolderTest, RemoveTakesTheWholeFolderAndToleratesAMissingOne) {
