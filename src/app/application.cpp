@@ -13,7 +13,10 @@
 #include "hub/workflowcommands.hpp"
 #include "logs/console.hpp"
 #include "routes/router.hpp"
+#include "settings/stepenvironment.hpp"
 #include "wsserver/server.hpp"
+
+extern char** environ;
 
 namespace app {
 
@@ -37,6 +40,21 @@ wsserver::WebSocketOptions webSocketOptions(const settings::Settings& settings) 
   // Otherwise a dashboard that only listens would be dropped before it was ever asked for a pong.
   if (options.pingAfter >= options.idleLimit) logs::Fatal("WS_PING_SECONDS must be less than WS_IDLE_SECONDS");
   return options;
+}
+
+// What the settings give the runs of steps and pip3: the environment without the server's secrets.
+workflows::RunnerOptions runnerOptions(const settings::Settings& settings) {
+  return {.concurrency = settings.StepConcurrency,
+          .stopGrace = std::chrono::seconds(settings.StepStopGraceSeconds),
+          .defaultTimeoutSeconds =
+              settings.StepTimeoutSeconds ? std::optional<double>(settings.StepTimeoutSeconds) : std::nullopt,
+          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough)};
+}
+
+workflows::PackageInstallOptions packageInstallOptions(const settings::Settings& settings) {
+  return {.timeLimit = std::chrono::seconds(settings.PipTimeoutSeconds),
+          .grace = std::chrono::seconds(settings.StepStopGraceSeconds),
+          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough)};
 }
 
 std::vector<hub::Command> concatenated(std::vector<std::vector<hub::Command>> areas) {
@@ -68,7 +86,8 @@ Application::Application(settings::Settings settings)
       scannerUse_(scanners_, delivery_, activityLog_),
       inventory_(settings_.InventoryUrl, settings_.InventoryToken, {}),
       loginFailures_(clock_, {.failuresAllowed = settings_.LoginFailureLimit}),
-      workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_),
+      workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_,
+                 runnerOptions(settings_), packageInstallOptions(settings_)),
       snapshot_(users_, roles_, scanners_, apiKeys_, registry_, presence_, permissions_,
                 {.categoryGroups = [this] { return workflows_.categoryGroups.Sorted(); },
                  .groupTasks = [this]() -> std::optional<std::vector<records::GroupTasks>> {

@@ -15,8 +15,12 @@ class Recovery {
  public:
   Recovery(store::GroupTasksRepository& groupTasks, const GroupTaskRecords& records,
            const StepProcessGroups& processGroups, const logs::ActivityLog& activityLog, const base::Clock& clock)
-      : groupTasks_(groupTasks), processGroups_(processGroups), effects_(records, activityLog), records_(records),
-        activityLog_(activityLog), clock_(clock) {}
+      : groupTasks_(groupTasks),
+        processGroups_(processGroups),
+        effects_(records, activityLog),
+        records_(records),
+        activityLog_(activityLog),
+        clock_(clock) {}
 
   // Each step recorded as running: what its script left running is ended, then it is failed with
   // a last log line saying that the server restarted while it ran, and so is its group task

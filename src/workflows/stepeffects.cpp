@@ -52,14 +52,13 @@ struct Applier {
   void operator()(const InterruptionEntry& entry) const {
     switch (entry.why) {
       case Interruption::Canceled:
-        activityLog.Add(logs::GroupTasksEntry::StepCanceled, {{"userId", details.canceledBy},
-                                                              {"taskStepId", step.Id},
-                                                              {"groupTaskId", step.GroupTasksId}});
+        activityLog.Add(logs::GroupTasksEntry::StepCanceled,
+                        {{"userId", details.canceledBy}, {"taskStepId", step.Id}, {"groupTaskId", step.GroupTasksId}});
         return;
       case Interruption::TimedOut:
-        activityLog.Add(logs::GroupTasksEntry::StepTimedOut, {{"taskStepId", step.Id},
-                                                              {"groupTaskId", step.GroupTasksId},
-                                                              {"timeoutSeconds", details.timeoutSeconds}});
+        activityLog.Add(
+            logs::GroupTasksEntry::StepTimedOut,
+            {{"taskStepId", step.Id}, {"groupTaskId", step.GroupTasksId}, {"timeoutSeconds", details.timeoutSeconds}});
         return;
       case Interruption::ServerStopped:
       case Interruption::ServerRestarted:
@@ -74,8 +73,7 @@ struct Applier {
 
 void StepEffects::Apply(const StepDecision& decision, records::GroupTaskSteps& step,
                         const InterruptionDetails& details) const {
-  for (const StepEffect& effect : decision.effects)
-    std::visit(Applier{records_, activityLog_, step, details}, effect);
+  for (const StepEffect& effect : decision.effects) std::visit(Applier{records_, activityLog_, step, details}, effect);
 }
 
 }  // namespace workflows

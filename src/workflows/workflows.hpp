@@ -29,7 +29,7 @@ namespace workflows {
 struct Workflows {
   Workflows(store::Database& db, const settings::FolderPaths& folders, const realtime::Delivery& delivery,
             const accounts::PermissionCatalogue& catalogue, const logs::ActivityLog& activityLog,
-            const base::Clock& clock, RunnerOptions runnerOptions = {})
+            const base::Clock& clock, RunnerOptions runnerOptions = {}, PackageInstallOptions packageOptions = {})
       : delivery(delivery),
         activityLog(activityLog),
         clock(clock),
@@ -46,7 +46,7 @@ struct Workflows {
         recovery(groupTasks, records, processGroups, activityLog, clock),
         reload(groupsFolder, categoryGroups, delivery, catalogue, activityLog),
         changeDetection(groupsFolder, categoryGroups, delivery, catalogue, activityLog),
-        pythonPackages(folders, delivery, activityLog),
+        pythonPackages(folders, delivery, activityLog, std::move(packageOptions)),
         stepSnapshot(groupTasks, stepLocks, stepInputs, liveOutputs) {}
 
   const realtime::Delivery& delivery;

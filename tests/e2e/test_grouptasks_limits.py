@@ -44,10 +44,11 @@ def test_steps_beyond_the_concurrency_limit_wait_their_turn(server, db, groups, 
     write_task_group(groups, "busy", CATEGORY, [task_definition("busy.py")], {"busy.py": recording})
     server.settings = {**server.settings, "STEP_CONCURRENCY": "2"}
     running, dashboard = open_master(server, db)
-    tasks = [start(dashboard, "busy", remember=f"r-{i}") for i in range(5)]
-
-    wait_until(lambda: all(group_task_log(running.folder, task["Id"])[-1:] ==
-                           [(2, {"groupTaskId": task["Id"], "status": "finished"})] for task in tasks),
+    for _ in range(5):
+        dashboard.send(Received.START_GROUP_TASKS, {"category": CATEGORY, "id": "busy", "globalInputs": [],
+                                                    "groupName": "busy", "description": "", "numberOfSteps": 1,
+                                                    "rememberId": ""})
+    wait_until(lambda: db.rows("SELECT status, COUNT(*) FROM group_tasks GROUP BY status") == [(1, 5)],
                30, "every run to finish")
     intervals = [tuple(map(float, line.split())) for line in spans.read_text().splitlines()]
     assert len(intervals) == 5
@@ -82,9 +83,12 @@ def test_a_hanging_pip3_is_ended_at_its_time_limit_and_the_dashboards_are_served
 
     began = time.monotonic()
     dashboard.send(Received.GROUP_TASKS_INSTALL_PYTHON_PACKAGES, {"category": CATEGORY, "groupId": "needs"})
-    other.sync()  # the hub serves it once the installation has ended
+    [received] = dashboard.sync()  # the hub takes the marker after the installation has ended
     assert 2 <= time.monotonic() - began < 10
-    dashboard.until(lambda m: m["Cmd"] == Sent.INSTALLING_PYTHON_PACKAGES_FAILED)
+    assert [m["Cmd"] for m in received if m["Cmd"] in (Sent.INSTALLING_PYTHON_PACKAGES,
+                                                       Sent.INSTALLING_PYTHON_PACKAGES_FAILED)] == [
+        Sent.INSTALLING_PYTHON_PACKAGES, Sent.INSTALLING_PYTHON_PACKAGES_FAILED]
+    other.sync()
     wait_until(lambda: log_data(grouptasks_log(running.folder), 11), 5, "entry 11")
     assert log_data(grouptasks_log(running.folder), 11) == [{
         "category": CATEGORY, "groupId": "needs", "error": "pip3 did not finish within 2 seconds",

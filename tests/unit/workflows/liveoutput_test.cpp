@@ -10,8 +10,8 @@ using workflows::NextOutputFrame;
 using workflows::OutputFrame;
 
 TEST(NextOutputFrame, SendsWhatFollowsOnWholeCharactersWithinTheLimit) {
-  const std::string e9 = "\xc3\xa9";          // é, two bytes
-  const std::string euro = "\xe2\x82\xac";    // €, three bytes
+  const std::string e9 = "\xc3\xa9";        // é, two bytes
+  const std::string euro = "\xe2\x82\xac";  // €, three bytes
   struct Case {
     const char* name;
     std::string output;

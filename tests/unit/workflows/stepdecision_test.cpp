@@ -155,7 +155,8 @@ TEST(InterruptedLog, EndsTheOutputWithALineOfItsOwn) {
   };
   const Case cases[] = {
       {"half\n", Interruption::Canceled, "half\nStep canceled by user u-1"},
-      {"no newline", Interruption::TimedOut, "no newline\nStep ended: it ran longer than its time limit of 2.5 seconds"},
+      {"no newline", Interruption::TimedOut,
+       "no newline\nStep ended: it ran longer than its time limit of 2.5 seconds"},
       {"", Interruption::ServerStopped, "Step ended: the server stopped while it ran"},
       {"", Interruption::ServerRestarted, "Step failed: the server restarted while it ran"},
   };
