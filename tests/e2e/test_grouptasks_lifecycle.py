@@ -268,3 +268,68 @@ def test_after_a_kill_the_interrupted_step_is_failed_its_leftovers_ended_and_a_r
     messages = run_messages_until(again, TASK_UPDATED, Status=1)
     [done] = [body for cmd, body in messages if cmd == STEP_UPDATED and body["Status"] == 1]
     assert done["Log"] == "done\n"
+
+
+IGNORING_SIGTERM = ("import signal, time\n"
+                    "signal.signal(signal.SIGTERM, signal.SIG_IGN)\n"
+                    "print('started', flush=True)\n"
+                    "time.sleep(60)\n")
+
+
+def running_step(server, db, groups, script, settings=None):
+    """A server with a dashboard whose group task's step now runs the script: (server, dashboard,
+    group task, step id, the step's process group)."""
+    write_task_group(groups, "wait", CATEGORY, [task_definition("wait.py")], {"wait.py": script})
+    server.settings = {**server.settings, **(settings or {})}
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "wait")
+    [frame] = output_until(dashboard, "started")
+    note = running.folder / "groupTasks" / "runningTasks" / (task["Id"] + ".pgid")
+    return running, dashboard, task, frame["TaskStepId"], int(note.read_text().split()[1])
+
+
+def stopped_by_signals(running, dashboard, signals_at):
+    """Sends SIGTERM at each of these times (seconds from now) and returns the seconds until the
+    process exited with status 0, after checking the dashboard was closed with 1001."""
+    began = time.monotonic()
+    for at in signals_at:
+        time.sleep(max(0, began + at - time.monotonic()))
+        running.process.send_signal(signal.SIGTERM)
+    _, code = dashboard.until_closed()
+    assert code == 1001
+    assert running.process.wait(timeout=30) == 0
+    return time.monotonic() - began
+
+
+def test_sigterm_during_a_step_closes_the_dashboards_records_the_step_and_exits_0(server, db, groups):
+    running, dashboard, task, step_id, group = running_step(server, db, groups, WAIT_THE_FIRST_TIME)
+    took = stopped_by_signals(running, dashboard, [0])
+    assert took < 5
+    assert not process_alive(group)
+    assert "Server is stopping" in running.messages("info")
+    step = stored_step(db, step_id)
+    assert (step["Status"], step["Log"]) == (4, "started\nStep ended: the server stopped while it ran")
+    assert stored_task(db, task["Id"])["Status"] == 4
+    entries = group_task_log(running.folder, task["Id"])
+    assert [entry for entry in entries if entry[0] in (18, 5, 2)][-3:] == [
+        (18, {"taskStepId": step_id, "groupTaskId": task["Id"]}), step_status_entry(task, step_id, "failed"),
+        finished_entry(task, "failed")]
+
+
+def test_a_step_ignoring_sigterm_is_killed_after_the_grace_period(server, db, groups):
+    running, dashboard, task, step_id, group = running_step(server, db, groups, IGNORING_SIGTERM,
+                                                            {"STEP_STOP_GRACE_SECONDS": "2"})
+    took = stopped_by_signals(running, dashboard, [0])
+    print(f"SIGTERM to exit with a step ignoring SIGTERM, grace 2 s: {took:.2f} s")
+    assert 2 <= took < 6
+    assert not process_alive(group)
+    assert stored_step(db, step_id)["Status"] == 4
+
+
+def test_a_second_signal_skips_the_grace_period(server, db, groups):
+    running, dashboard, task, step_id, group = running_step(server, db, groups, IGNORING_SIGTERM,
+                                                            {"STEP_STOP_GRACE_SECONDS": "60"})
+    took = stopped_by_signals(running, dashboard, [0, 1])
+    assert took < 5
+    assert not process_alive(group)
+    assert stored_step(db, step_id)["Log"] == "started\nStep ended: the server stopped while it ran"
