@@ -106,4 +106,25 @@ TEST(GroupJson, WritesMembersWithTheirKeysInOrder) {
   EXPECT_EQ(base::MarshalJson(records::CategoryGroup{}), R"({"category":"","groups":null})");
 }
 
+TEST(GroupJson, ATimeLimitIsTakenOnlyAsAPositiveNumberAndWrittenOnlyWhenTaken) {
+  struct Case {
+    const char* value;
+    const char* written;  // the task's JSON from "parameters" on
+  };
+  const Case cases[] = {
+      {"2", R"("parameters":null,"timeoutSeconds":2})"},
+      {"0.5", R"("parameters":null,"timeoutSeconds":0.5})"},
+      {"0", R"("parameters":null})"},
+      {"-3", R"("parameters":null})"},
+      {"\"10\"", R"("parameters":null})"},
+      {"null", R"("parameters":null})"},
+  };
+  for (const Case& c : cases) {
+    records::Group group = parseGroup(std::string(R"({"tasks": [{"timeoutSeconds": )") + c.value + "}]}");
+    ASSERT_EQ(group.Tasks.size(), 1u);
+    std::string written = base::MarshalJson(group.Tasks[0]);
+    EXPECT_EQ(written.substr(written.find("\"parameters\"")), c.written) << c.value;
+  }
+}
+
 }  // namespace
