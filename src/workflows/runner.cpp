@@ -196,12 +196,11 @@ process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, 
                      .environment = options_.environment,
                      .grace = options_.stopGrace,
                      .started = [&](int group) { processGroups_.Record(args.GroupTaskId, group); },
-                     .output = [&](std::string_view piece) { liveOutputs_.Add(live, piece, false); }};
+                     .output = [&](std::string_view piece, bool last) { liveOutputs_.Add(live, piece, last); }};
   if (std::optional<double> limit = timeLimitOf(task)) {
     spec.timeLimit = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
   }
   process::Result result = process::Run(spec, &run->stopper);
-  liveOutputs_.Add(live, "", true);
   processGroups_.Forget(args.GroupTaskId);
   {
     std::lock_guard lock(mutex_);

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <thread>
 
 extern char** environ;
 
@@ -125,12 +126,16 @@ class Watch {
     while (!reaped_ || outputFd_ >= 0) {
       const TimePoint now = SteadyClock::now();
       applyLimits(now);
-      passOutputOn(now, false);
+      passOutputOn(now);
       waitForEvents(now);
       readOutput();
       reap();
     }
-    passOutputOn(SteadyClock::now(), true);
+    if (spec_.output) {
+      // The rest keeps to the interval too.
+      if (!pending_.empty()) std::this_thread::sleep_until(lastOutput_ + spec_.outputInterval);
+      spec_.output(pending_, true);
+    }
     return status_;
   }
 
@@ -164,10 +169,9 @@ class Watch {
     }
   }
 
-  void passOutputOn(TimePoint now, bool rest) {
-    if (!spec_.output || pending_.empty()) return;
-    if (!rest && now < lastOutput_ + spec_.outputInterval) return;
-    spec_.output(pending_);
+  void passOutputOn(TimePoint now) {
+    if (!spec_.output || pending_.empty() || now < lastOutput_ + spec_.outputInterval) return;
+    spec_.output(pending_, false);
     pending_.clear();
     lastOutput_ = now;
   }

@@ -57,9 +57,9 @@ struct Spec {
   std::chrono::milliseconds grace = std::chrono::seconds(10);
   // Called with the process group id once the child runs.
   std::function<void(int processGroup)> started{};
-  // Called with the output as it arrives: at most once per outputInterval (what arrives in between
-  // is joined), and once more with the rest when the child has ended.
-  std::function<void(std::string_view)> output{};
+  // Called with the output as it arrives, at most once per outputInterval (what arrives in between
+  // is joined); last is set on the call with the rest, once the child has ended.
+  std::function<void(std::string_view piece, bool last)> output{};
   std::chrono::milliseconds outputInterval = std::chrono::milliseconds(200);
 };
 

@@ -116,11 +116,16 @@ TEST(ProcessRun, TheChildLeadsItsOwnProcessGroup) {
 
 TEST(ProcessRun, OutputArrivesInBatchesAsItIsWritten) {
   std::vector<std::string> batches;
+  int lastCalls = 0;
   process::Spec spec = shSpec("for i in 1 2 3; do echo $i; sleep 0.3; done");
   spec.outputInterval = 100ms;
-  spec.output = [&](std::string_view piece) { batches.emplace_back(piece); };
+  spec.output = [&](std::string_view piece, bool last) {
+    if (!piece.empty()) batches.emplace_back(piece);
+    lastCalls += last;
+  };
   auto result = process::Run(spec);
   EXPECT_EQ(batches, (std::vector<std::string>{"1\n", "2\n", "3\n"}));
+  EXPECT_EQ(lastCalls, 1);
   EXPECT_EQ(result.output, "1\n2\n3\n");
 }
 
@@ -128,7 +133,7 @@ TEST(ProcessRun, OutputBetweenIntervalsIsJoined) {
   std::vector<std::string> batches;
   process::Spec spec = shSpec("echo a; echo b; sleep 0.3; echo c");
   spec.outputInterval = 5s;
-  spec.output = [&](std::string_view piece) { batches.emplace_back(piece); };
+  spec.output = [&](std::string_view piece, bool) { batches.emplace_back(piece); };
   process::Run(spec);
   // The first batch goes at once; the rest waits for the interval or the end.
   ASSERT_FALSE(batches.empty());
@@ -157,7 +162,7 @@ TEST(ProcessRun, TheTimeLimitEndsTheWholeGroup) {
 TEST(ProcessRun, AChildIgnoringSigtermIsKilledAfterTheGrace) {
   process::Stopper stopper;
   process::Spec spec = shSpec("trap '' TERM; echo ready; while :; do sleep 0.05; done");
-  spec.output = [&](std::string_view) { stopper.Stop(400ms); };
+  spec.output = [&](std::string_view, bool) { stopper.Stop(400ms); };
   auto begin = std::chrono::steady_clock::now();
   auto result = process::Run(spec, &stopper);
   auto took = std::chrono::steady_clock::now() - begin;
@@ -170,7 +175,7 @@ TEST(ProcessRun, AChildIgnoringSigtermIsKilledAfterTheGrace) {
 TEST(ProcessRun, ALaterStopRequestShortensTheGrace) {
   process::Stopper stopper;
   process::Spec spec = shSpec("trap '' TERM; echo ready; while :; do sleep 0.05; done");
-  spec.output = [&](std::string_view) {
+  spec.output = [&](std::string_view, bool) {
     stopper.Stop(60s);
     stopper.Stop(0ms);
   };
