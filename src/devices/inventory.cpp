@@ -3,10 +3,10 @@
 #include <curl/curl.h>
 #include <spdlog/spdlog.h>
 
-#include <boost/json.hpp>
 #include <memory>
 
 #include "base/utils.hpp"
+#include "platform/json/parse.hpp"
 
 namespace devices {
 
@@ -100,11 +100,11 @@ std::string InventoryPartUrl(std::string_view inventoryUrl, std::string_view par
 }
 
 PartAnswer ReadPartAnswer(std::string_view body) {
-  boost::system::error_code ec;
-  boost::json::value parsed = boost::json::parse(body, ec);
-  if (ec) return {std::nullopt, ec.message()};
-  if (!parsed.is_object()) return {std::nullopt, "the answer is not a JSON object"};
-  const boost::json::value* name = parsed.as_object().if_contains("name");
+  std::string parseError;
+  std::optional<boost::json::value> parsed = json::Parse(body, parseError);
+  if (!parsed) return {std::nullopt, std::move(parseError)};
+  if (!parsed->is_object()) return {std::nullopt, "the answer is not a JSON object"};
+  const boost::json::value* name = parsed->as_object().if_contains("name");
   if (name == nullptr || !name->is_string()) return {};
   return {std::string(name->as_string()), ""};
 }

@@ -1,11 +1,10 @@
 #include "logs/catalogues.hpp"
 
-#include <boost/json/parse.hpp>
-
 #include "base/utils.hpp"
 #include "logs/console.hpp"
 #include "logs/jsonfields.hpp"
 #include "platform/files/files.hpp"
+#include "platform/json/parse.hpp"
 
 namespace logs {
 
@@ -36,13 +35,13 @@ std::optional<std::string> parseEntry(const boost::json::value& value, LanguageL
 }  // namespace
 
 CatalogueParse parseLanguageLogMessages(std::string_view text) {
-  boost::system::error_code ec;
-  boost::json::value root = boost::json::parse(text, ec);
-  if (ec) return {{}, ec.message()};
-  if (root.is_null()) return {};
-  if (!root.is_array()) return {{}, "the catalogue is not an array"};
+  std::string parseError;
+  std::optional<boost::json::value> root = json::Parse(text, parseError);
+  if (!root) return {{}, std::move(parseError)};
+  if (root->is_null()) return {};
+  if (!root->is_array()) return {{}, "the catalogue is not an array"};
   LanguageLogCatalogue catalogue;
-  for (const auto& item : root.get_array()) {
+  for (const auto& item : root->get_array()) {
     if (auto error = parseEntry(item, catalogue.emplace_back()))
       return {{}, "entry " + std::to_string(catalogue.size()) + ": " + *error};
   }

@@ -1,9 +1,8 @@
 #include "logs/logline.hpp"
 
-#include <boost/json/parse.hpp>
-
 #include "base/utils.hpp"
 #include "logs/jsonfields.hpp"
+#include "platform/json/parse.hpp"
 
 namespace logs {
 
@@ -46,18 +45,18 @@ std::optional<std::string> readMessages(const boost::json::object& object,
 
 DecodedLogLine decodeLogLine(std::string_view line) {
   DecodedLogLine decoded;
-  boost::system::error_code ec;
-  boost::json::value root = boost::json::parse(line, ec);
-  if (ec) {
-    decoded.error = ec.message();
+  std::string parseError;
+  std::optional<boost::json::value> root = json::Parse(line, parseError);
+  if (!root) {
+    decoded.error = std::move(parseError);
     return decoded;
   }
-  if (root.is_null()) return decoded;
-  if (!root.is_object()) {
+  if (root->is_null()) return decoded;
+  if (!root->is_object()) {
     decoded.error = "a log line is not an object";
     return decoded;
   }
-  const auto& object = root.get_object();
+  const auto& object = root->get_object();
   records::LogMessage& entry = decoded.entry;
   for (auto error : {readUnsignedMember(object, "Id", entry.Id), readTime(object, entry.Time),
                      readUnsignedMember(object, "Type", entry.Type), readMessages(object, entry.Messages)}) {

@@ -51,6 +51,9 @@ MASTER_PASSWORD = "e2e-Master-Pass"
 START_TIMEOUT = 30  # seconds; only a guard against a hung start, never an assertion
 EXIT_TIMEOUT = 60
 
+# How a report of ASan, LeakSanitizer or UBSan begins, in a sanitized build of the server.
+SANITIZER_REPORT = re.compile(r"ERROR: (Address|Leak)Sanitizer|runtime error:")
+
 
 @dataclass(frozen=True)
 class DbSettings:
@@ -241,6 +244,26 @@ def accepts_connections(port: int) -> bool:
         return False
 
 
+def _asan_log_path() -> Optional[str]:
+    """The prefix of the files ASan and LeakSanitizer write their reports to instead of standard
+    error, when ASAN_OPTIONS names one (scripts/test --sanitize does); each process writes
+    PREFIX.PID. UBSan always writes to standard error."""
+    for option in os.environ.get("ASAN_OPTIONS", "").split(":"):
+        key, _, value = option.partition("=")
+        if key == "log_path" and value:
+            return value
+    return None
+
+
+def sanitizer_reports(pid: int, stderr_path: Path) -> list[str]:
+    """What the sanitizers reported about one server process, wherever they wrote it."""
+    places = [stderr_path]
+    if prefix := _asan_log_path():
+        places.append(Path(f"{prefix}.{pid}"))
+    texts = [place.read_text(errors="replace") for place in places if place.is_file()]
+    return [text for text in texts if SANITIZER_REPORT.search(text)]
+
+
 class Launcher:
     """Starts the server in a test's working folder; every server it started is stopped at the end."""
 
@@ -249,6 +272,7 @@ class Launcher:
         self.output_folder = output_folder
         self.settings = settings
         self._servers: list[Server] = []
+        self._processes: list[tuple[int, Path]] = []  # every process started: id, standard error
         self._runs = 0
 
     def _spawn(self, settings: Optional[dict], environment: Optional[dict], write_env: bool,
@@ -272,6 +296,7 @@ class Launcher:
             process = subprocess.Popen([str(BINARY)], cwd=self.folder, env=env,
                                        stdin=subprocess.DEVNULL, stdout=stdout, stderr=stderr,
                                        umask=umask)
+        self._processes.append((process.pid, stderr_path))
         # The environment wins over the .env file; 0 lets the server choose (or refuses the value).
         port = env.get("PORT") or merged.get("PORT") or "0"
         return process, stdout_path, stderr_path, int(port) if port.isdigit() else 0
@@ -314,8 +339,14 @@ class Launcher:
         return Exited(returncode, stdout_path, stderr_path)
 
     def stop_all(self) -> None:
+        """Stops every server and fails when a sanitized one reported a fault, a leak at its exit
+        included."""
         for server in self._servers:
             server.stop()
+        reports = [report for pid, stderr_path in self._processes
+                   for report in sanitizer_reports(pid, stderr_path)]
+        if reports:
+            raise AssertionError("sanitizer report of the server:\n" + "\n".join(reports))
 
 
 class Database:

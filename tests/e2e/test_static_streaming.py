@@ -1,4 +1,4 @@
-"""Public files sent in pieces from the file: memory, ranges and unchanged files."""
+"""Public files sent in pieces from the file: memory, stalled readers, ranges and unchanged files."""
 import email.utils
 import os
 import socket
@@ -36,6 +36,66 @@ def dropped_download(port: int) -> None:
         received = 0
         while received < 1024 * 1024:
             received += len(client.recv(65536))
+
+
+TCP_ESTABLISHED = "01"
+WRITE_LIMIT = 30  # seconds a response write may go without progress
+
+
+def server_side_state(server_port: int, client_port: int) -> str | None:
+    """The TCP state (hex, as /proc/net/tcp writes it) of the server's end of a loopback
+    connection; None once that socket is gone."""
+    with open("/proc/net/tcp") as table:
+        for row in table.readlines()[1:]:
+            local, remote, state = row.split()[1:4]
+            if local.endswith(f":{server_port:04X}") and remote.endswith(f":{client_port:04X}"):
+                return state
+    return None
+
+
+def drain(client: socket.socket) -> int:
+    """Reads until the end or a reset and returns the bytes read."""
+    received = 0
+    try:
+        while chunk := client.recv(1 << 20):
+            received += len(chunk)
+    except ConnectionResetError:
+        pass
+    return received
+
+
+def test_a_client_that_reads_nothing_is_dropped_after_the_write_limit(site):
+    requests.get(site.url("/ten.txt"))
+    before = resident_bytes(site.process.pid)
+
+    with socket.socket() as client:
+        # A small receive window makes the server's write stall at once.
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 64 * 1024)
+        client.settimeout(10)
+        client.connect(("127.0.0.1", site.port))
+        client_port = client.getsockname()[1]
+        client.sendall(b"GET /large.bin HTTP/1.1\r\nHost: x\r\n\r\n")
+        asked = time.monotonic()
+
+        time.sleep(2)
+        assert server_side_state(site.port, client_port) == TCP_ESTABLISHED
+        stalled = resident_bytes(site.process.pid)
+        deadline = asked + WRITE_LIMIT + 15
+        while server_side_state(site.port, client_port) == TCP_ESTABLISHED:
+            assert time.monotonic() < deadline, "the server kept a client that reads nothing"
+            time.sleep(0.2)
+        dropped_after = time.monotonic() - asked
+
+        received = drain(client)
+    after = resident_bytes(site.process.pid)
+    print(f"dropped after {dropped_after:.1f} s with {received} bytes sent; VmRSS before "
+          f"{before / 2**20:.1f} MiB, stalled {stalled / 2**20:.1f} MiB, after {after / 2**20:.1f} MiB")
+    assert dropped_after > WRITE_LIMIT - 2
+    # What reached the client is what the socket buffers held: the rest was never read.
+    assert 0 < received < LARGE // 4
+    assert stalled - before < 16 * 1024 * 1024
+    assert after - before < 16 * 1024 * 1024
+    assert requests.get(site.url("/ten.txt"), timeout=10).content == b"0123456789"
 
 
 def test_downloads_that_stop_early_and_heads_leave_memory_as_it_was(site):

@@ -37,7 +37,8 @@ TEST(ReadPartAnswer, AnObjectWithoutATextNameGivesNoNameAndNoError) {
 }
 
 TEST(ReadPartAnswer, AnythingButAJsonObjectIsAnError) {
-  for (const char* body : {"", "not json", R"(["name"])", R"("name")", "{\"name\": \"a\"", "<html></html>"}) {
+  for (const char* body : {"", "not json", R"(["name"])", R"("name")", "{\"name\": \"a\"", "<html></html>",
+                           R"({"name": "a", "pk": 1e400})"}) {
     auto part = devices::ReadPartAnswer(body);
     EXPECT_FALSE(part.name) << body;
     EXPECT_NE(part.error, "") << body;

@@ -150,12 +150,13 @@ TEST_F(ActivityLog, DamagedLinesStillYieldEntries) {
       "\n"
       "\n"
       "{\"Id\":19,\"Time\":\n"
+      "{\"Id\":19,\"Type\":1e400}\n"
       "{\"Id\":70000,\"Time\":\"2024-03-02T11:00:00Z\",\"Messages\":[{\"Type\":\"k\",\"Value\":\"v\"}]}\n"
       "{\"Id\":19}");  // the last line has no line feed
   logtest::ConsoleCapture console;
   auto logs = log.Read(Log::System, "2-3-2024", "en");
   ASSERT_TRUE(logs);
-  ASSERT_EQ(logs->size(), 5u);
+  ASSERT_EQ(logs->size(), 6u);
 
   EXPECT_EQ((*logs)[0].Message, "Logged in");  // keys in any letter case
   EXPECT_EQ((*logs)[0].Type, 1);
@@ -163,24 +164,24 @@ TEST_F(ActivityLog, DamagedLinesStillYieldEntries) {
   ASSERT_TRUE((*logs)[0].LogData);
   EXPECT_EQ((*logs)[0].LogData->at(0).Value, "u1");
 
-  for (size_t blankOrBroken : {1u, 2u}) {
+  for (size_t blankOrBroken : {1u, 2u, 3u}) {
     const auto& entry = (*logs)[blankOrBroken];
     EXPECT_EQ(entry.Message, "Online") << blankOrBroken;  // the text of id 0
     EXPECT_TRUE(base::IsZero(entry.Time));
     EXPECT_FALSE(entry.LogData);
   }
   // An id out of range is dropped; what else the line holds is kept.
-  EXPECT_EQ((*logs)[3].Message, "Online");
-  EXPECT_FALSE(base::IsZero((*logs)[3].Time));
-  ASSERT_TRUE((*logs)[3].LogData);
-  EXPECT_EQ((*logs)[3].LogData->at(0).Value, "v");
-  EXPECT_EQ((*logs)[4].Message, "Logged in");
+  EXPECT_EQ((*logs)[4].Message, "Online");
+  EXPECT_FALSE(base::IsZero((*logs)[4].Time));
+  ASSERT_TRUE((*logs)[4].LogData);
+  EXPECT_EQ((*logs)[4].LogData->at(0).Value, "v");
+  EXPECT_EQ((*logs)[5].Message, "Logged in");
 
   std::string text = console.text();
   size_t failures = 0;
   for (size_t pos = 0; (pos = text.find("error Failed to unmarshal log message ", pos)) != std::string::npos; ++pos)
     ++failures;
-  EXPECT_EQ(failures, 3u) << text;
+  EXPECT_EQ(failures, 4u) << text;
 }
 
 TEST_F(ActivityLog, LinesLongerThan64KiBReadBackWhole) {

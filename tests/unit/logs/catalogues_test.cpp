@@ -47,7 +47,8 @@ TEST(ParseCatalogue, EmptyArrayAndNullGiveAnEmptyCatalogue) {
 TEST(ParseCatalogue, RejectsWhatIsNotAnArrayOfEntries) {
   for (const char* text :
        {"", "   ", "{}", "[1]", R"([{"Id": 70000}])", R"([{"Id": -1}])", R"([{"Id": 1.5}])", R"([{"Id": "1"}])",
-        R"([{"Id": 1, "Languages": {}}])", R"([{"Id": 1, "Languages": [{"Lang": 5}]}])", R"([{"Id": 1}] x)", "[{"}) {
+        R"([{"Id": 1, "Languages": {}}])", R"([{"Id": 1, "Languages": [{"Lang": 5}]}])", R"([{"Id": 1}] x)", "[{",
+        R"([{"Id": 1, "Weight": 1e400}])"}) {
     CatalogueParse parsed = parseLanguageLogMessages(text);
     EXPECT_TRUE(parsed.error) << "accepted: " << text;
     EXPECT_TRUE(parsed.catalogue.empty()) << text;
