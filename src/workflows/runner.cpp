@@ -46,6 +46,8 @@ void Runner::Stop() {
   for (auto& [id, thread] : runs) thread.join();
 }
 
+void Runner::SkipGrace() {}
+
 bool Runner::accepting() {
   std::lock_guard lock(mutex_);
   return accepting_;

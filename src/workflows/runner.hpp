@@ -37,6 +37,7 @@ class Runner {
   // Refuses new runs and waits for the runs under way to end (their scripts have no time limit).
   // Not to be called from a run.
   void Stop();
+  void SkipGrace();
 
   // Creates the group task (id, creator, step 1, running, start time), announces it (command 3,
   // RememberId included), starts its first step on a thread of its own and writes entry 0.
