@@ -14,7 +14,7 @@ import websocket
 
 from commands import CloseCode, Sent
 from harness import (ZERO_TIME, Dashboard, create_session, create_user, log_user_ids, master_role_id,
-                     new_token, system_log)
+                     new_token, system_log, wait_until)
 
 PING_SECONDS, IDLE_SECONDS = 1, 3
 
@@ -129,7 +129,8 @@ def test_a_frozen_dashboard_is_announced_offline_after_the_idle_limit(server, db
     assert time.monotonic() - stopped <= IDLE_SECONDS + 5
     assert (presence["UserId"], presence["ConnectionStatus"]) == (frozen_user, 0)
     assert presence["LastOnline"] != ZERO_TIME
-    assert log_user_ids(system_log(running.folder), 18) == [frozen_user]
+    # The hub writes the entry after the presence update it has just sent.
+    wait_until(lambda: log_user_ids(system_log(running.folder), 18) == [frozen_user], 5, "the offline entry")
 
 
 @pytest.mark.parametrize("name, value", [("WS_PING_SECONDS", "0"), ("WS_IDLE_SECONDS", "soon"),
