@@ -162,7 +162,7 @@ int Application::Run() {
   stepLockTicker_.Start();
   if (std::string error = server_.Start(); !error.empty()) {
     spdlog::error("Failed to listen on {}:{}: {}", settings_.Host, settings_.Port, error);
-    Stop();
+    stopParts();
     return 1;
   }
   // With PORT=0 this line is the only place that tells which port was taken.
@@ -180,10 +180,10 @@ void Application::stopServing() {
     spdlog::warn("Dropping the dashboards that did not close within {} s", dashboardsLeaveLimit.count());
   }
   workflows_.runner.Stop();
-  Stop();
+  stopParts();
 }
 
-void Application::Stop() {
+void Application::stopParts() {
   stepLockTicker_.Stop();
   server_.Stop();
   hub_.Stop();

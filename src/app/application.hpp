@@ -49,10 +49,10 @@ class Application {
 
  private:
   void prepare();
-  // No new connections, every dashboard closed with 1001, the runs ended, then Stop.
+  // No new connections, every dashboard closed with 1001, the runs ended, then stopParts.
   void stopServing();
   // Stops the parts that run, in the reverse order of their start.
-  void Stop();
+  void stopParts();
 
   const settings::Settings settings_;
   const base::SystemClock clock_;
