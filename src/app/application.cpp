@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <chrono>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "hub/devicecommands.hpp"
 #include "hub/workflowcommands.hpp"
 #include "logs/console.hpp"
+#include "platform/signals/stopsignals.hpp"
+#include "realtime/goingaway.hpp"
 #include "routes/router.hpp"
 #include "settings/stepenvironment.hpp"
 #include "wsserver/server.hpp"
@@ -21,6 +24,22 @@ extern char** environ;
 namespace app {
 
 namespace {
+
+// A dashboard that never answers its close frame is cut after the close handshake's limit
+// (wsserver::WebSocketOptions::closeTimeout, 5 s); the margin lets the hub record its departure
+// before the hub stops.
+constexpr std::chrono::seconds dashboardsLeaveLimit{6};
+// Waiting for a stop signal is bounded like every wait; serving simply goes on after each period.
+constexpr std::chrono::minutes stopSignalWait{1};
+
+// A second signal while the server stops ends the steps without their grace period.
+signals::StopSignals stopSignalsFor(workflows::Runner& runner) {
+  try {
+    return signals::StopSignals([&runner] { runner.SkipGrace(); });
+  } catch (const std::system_error& error) {
+    logs::Fatal(error.what());
+  }
+}
 
 hub::PermissionCheck permissionCheck(const accounts::Permissions& permissions) {
   return {
@@ -157,22 +176,34 @@ void Application::prepare() {
 
 int Application::Run() {
   prepare();
+  signals::StopSignals stopSignals = stopSignalsFor(workflows_.runner);
   workflows_.runner.Start();
   hub_.Start();
   stepLockTicker_.Start();
   if (std::string error = server_.Start(); !error.empty()) {
     spdlog::error("Failed to listen on {}:{}: {}", settings_.Host, settings_.Port, error);
-    Stop();
+    stopParts();
     return 1;
   }
   // With PORT=0 this line is the only place that tells which port was taken.
   spdlog::info("Listening on {}:{}", settings_.Host, server_.Port());
-  server_.Wait();
-  Stop();
+  while (!stopSignals.WaitForFirst(stopSignalWait)) continue;
+  stopServing();
   return 0;
 }
 
-void Application::Stop() {
+void Application::stopServing() {
+  spdlog::info("Server is stopping");
+  server_.StopAccepting();
+  // The hub still runs: it takes each dashboard's unregistration (last online, presence) as usual.
+  if (!realtime::CloseEveryDashboard(registry_, dashboardsLeaveLimit)) {
+    spdlog::warn("Dropping the dashboards that did not close within {} s", dashboardsLeaveLimit.count());
+  }
+  workflows_.runner.Stop();
+  stopParts();
+}
+
+void Application::stopParts() {
   stepLockTicker_.Stop();
   server_.Stop();
   hub_.Stop();

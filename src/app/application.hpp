@@ -43,13 +43,16 @@ class Application {
   Application& operator=(const Application&) = delete;
 
   // The start-up sequence (folders, catalogues, definitions, database, master role), then serves
-  // until Stop is called from another thread. The process's exit status: 1 when it cannot listen.
+  // until SIGTERM or SIGINT and stops in order. The process's exit status: 0 after such a stop,
+  // 1 when it cannot listen.
   int Run();
-  // Stops the parts that run, in the reverse order of their start.
-  void Stop();
 
  private:
   void prepare();
+  // No new connections, every dashboard closed with 1001, the runs ended, then stopParts.
+  void stopServing();
+  // Stops the parts that run, in the reverse order of their start.
+  void stopParts();
 
   const settings::Settings settings_;
   const base::SystemClock clock_;

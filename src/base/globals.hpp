@@ -118,6 +118,7 @@ enum class SentCmd : int {
 // Close codes the server sends (two bytes, big-endian, no reason text).
 inline constexpr uint16_t SocketCloseCodeUnauthorized = 4001;
 inline constexpr uint16_t SocketCloseCodeSessionClosed = 4002;
+inline constexpr uint16_t SocketCloseCodeGoingAway = 1001;  // the server is stopping
 
 inline constexpr uint8_t ConnectionStateOffline = 0;
 inline constexpr uint8_t ConnectionStateOnline = 1;

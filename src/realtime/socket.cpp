@@ -51,6 +51,8 @@ bool SocketClient::SendUnauthorizedCloseMessage() const { return writeClose(*thi
 
 bool SocketClient::SendSessionClosedMessage() const { return writeClose(*this, base::SocketCloseCodeSessionClosed); }
 
+bool SocketClient::SendGoingAwayMessage() const { return writeClose(*this, base::SocketCloseCodeGoingAway); }
+
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const UserSessionSocket& s) {
   out = boost::json::object{{"IdForDeletion", s.IdForDeletion},
                             {"UserAgent", s.UserAgent},

@@ -46,6 +46,7 @@ struct SocketClient {
   bool SendEncoded(const std::shared_ptr<const std::string>& frame) const;
   bool SendUnauthorizedCloseMessage() const;
   bool SendSessionClosedMessage() const;
+  bool SendGoingAwayMessage() const;
 };
 
 // A login session as shown to its own user (command 9 and the initial state).

@@ -77,5 +77,6 @@ class Sent(IntEnum):
 class CloseCode(IntEnum):
     """Close codes of the server's close frames (two bytes, big-endian, no reason text)."""
 
+    GOING_AWAY = 1001  # the server is stopping
     UNAUTHORIZED = 4001
     SESSION_CLOSED = 4002

@@ -205,6 +205,7 @@ class Server(Output):
         self.folder = folder
         self.stdout_path = stdout_path
         self.stderr_path = stderr_path
+        self.dashboards: list["Dashboard"] = []  # every one connected, for stop()
 
     @property
     def base_url(self) -> str:
@@ -218,8 +219,12 @@ class Server(Output):
         return f"ws://127.0.0.1:{self.port}/ws{query}"
 
     def stop(self) -> None:
+        """Ends the dashboards a test left open (each would hold the server's stop for its close
+        handshake), then stops the server with SIGTERM."""
         if self.process.poll() is not None:
             return
+        for dashboard in self.dashboards:
+            dashboard.drop()
         self.process.send_signal(signal.SIGTERM)
         try:
             self.process.wait(timeout=10)
@@ -608,8 +613,10 @@ class Dashboard:
         if rcvbuf:
             options["sockopt"] = ((socket.SOL_SOCKET, socket.SO_RCVBUF, rcvbuf),)
         # JSON parsing checks the text; the library's own check is slow on large frames.
-        return cls(websocket.create_connection(server.ws_url(token), timeout=WS_TIMEOUT,
-                                               skip_utf8_validation=True, **options), token)
+        dashboard = cls(websocket.create_connection(server.ws_url(token), timeout=WS_TIMEOUT,
+                                                    skip_utf8_validation=True, **options), token)
+        server.dashboards.append(dashboard)
+        return dashboard
 
     @classmethod
     def open(cls, server: Server, token: str) -> "Dashboard":
@@ -721,6 +728,10 @@ class Dashboard:
             self.ws.close(timeout=2)
         except (OSError, websocket.WebSocketException):
             pass
+
+    def drop(self) -> None:
+        """Ends the TCP connection without a close frame, as a browser tab that is killed."""
+        self.ws.shutdown()
 
 
 def ws_handshake_status(server: Server, auth: Optional[str]) -> tuple[int, str]:

@@ -129,8 +129,8 @@ def test_a_frozen_dashboard_is_announced_offline_after_the_idle_limit(server, db
     assert time.monotonic() - stopped <= IDLE_SECONDS + 5
     assert (presence["UserId"], presence["ConnectionStatus"]) == (frozen_user, 0)
     assert presence["LastOnline"] != ZERO_TIME
-    # The entry is written after the announcement.
-    wait_until(lambda: log_user_ids(system_log(running.folder), 18) == [frozen_user], 5, "entry 18")
+    # The hub writes the entry after the presence update it has just sent.
+    wait_until(lambda: log_user_ids(system_log(running.folder), 18) == [frozen_user], 5, "the offline entry")
 
 
 @pytest.mark.parametrize("name, value", [("WS_PING_SECONDS", "0"), ("WS_IDLE_SECONDS", "soon"),

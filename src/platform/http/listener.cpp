@@ -26,8 +26,8 @@ std::string describe(const char* what, const tcp::endpoint& endpoint, const boos
 Listener::Listener(net::io_context& context, const Responder& responder, net::thread_pool& pool,
                    std::chrono::milliseconds writeTimeout, size_t maxConnections)
     : context_(context),
-      acceptor_(context),
-      retryTimer_(context),
+      acceptor_(net::make_strand(context)),
+      retryTimer_(acceptor_.get_executor()),
       responder_(responder),
       pool_(pool),
       writeTimeout_(writeTimeout),
@@ -71,7 +71,17 @@ unsigned short Listener::Port() const {
 
 void Listener::StartAccepting() { doAccept(); }
 
+void Listener::StopAccepting() {
+  net::post(acceptor_.get_executor(), [self = shared_from_this()] {
+    boost::system::error_code ignored;
+    self->acceptor_.close(ignored);
+    self->retryTimer_.cancel();
+  });
+}
+
 void Listener::doAccept() {
+  // A connection accepted just before the close is still served; no accept follows it.
+  if (!acceptor_.is_open()) return;
   acceptor_.async_accept(net::make_strand(context_),
                          boost::beast::bind_front_handler(&Listener::onAccept, shared_from_this()));
 }

@@ -15,7 +15,8 @@
 namespace http {
 
 // Accepts connections and starts an HttpSession, on a strand of its own, for each; beyond
-// maxConnections open ones the session only refuses.
+// maxConnections open ones the session only refuses. The acceptor and its retry timer live on a
+// strand, so that closing them never races an accept completing on another network thread.
 class Listener : public std::enable_shared_from_this<Listener> {
  public:
   Listener(boost::asio::io_context& context, const Responder& responder, boost::asio::thread_pool& pool,
@@ -25,6 +26,8 @@ class Listener : public std::enable_shared_from_this<Listener> {
   std::string Listen(const std::string& host, const std::string& port);
   unsigned short Port() const;
   void StartAccepting();
+  // Any thread; closes the listening socket on the strand. Open connections are not touched.
+  void StopAccepting();
 
  private:
   void doAccept();

@@ -5,6 +5,7 @@
 #include "platform/http/responder.hpp"
 
 #include <spdlog/spdlog.h>
+#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
@@ -35,6 +36,10 @@ struct Server::State {
   ServerOptions options;
   Responder responder;
   boost::asio::io_context context;
+  // Without a socket waiting (no accept once StopAccepting has run, a request out on the pool) the
+  // network threads would find no work and end; they run until Stop.
+  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keepRunning =
+      boost::asio::make_work_guard(context);
   boost::asio::thread_pool pool;
   std::shared_ptr<Listener> listener;
   std::vector<std::thread> networkThreads;
@@ -109,6 +114,10 @@ std::string Server::Run() {
   if (std::string error = Start(); !error.empty()) return error;
   Wait();
   return {};
+}
+
+void Server::StopAccepting() {
+  if (state_->listener) state_->listener->StopAccepting();
 }
 
 void Server::Wait() {

@@ -72,6 +72,9 @@ class Server {
   // Start, then serve until the process ends. Returns only when binding or listening fails,
   // with the error text (or after Stop from another thread, with an empty text).
   std::string Run();
+  // Closes the listening socket on a network thread: no connection is accepted once that has run,
+  // and the open ones stay served.
+  void StopAccepting();
   // Blocks until Stop is called from another thread.
   void Wait();
   // Stops serving and joins every thread; open connections are dropped.

@@ -146,6 +146,24 @@ TEST_F(ServerTest, KeepsTheConnectionForSeveralRequests) {
   EXPECT_EQ(second[bhttp::field::content_type], "application/json");
 }
 
+TEST_F(ServerTest, StopsAcceptingWhileTheOpenConnectionsStayServed) {
+  Client open(port_);
+  ASSERT_EQ(open.Send(request(bhttp::verb::post, "/v1/echo/", "before")).result_int(), 200u);
+  server_->StopAccepting();
+
+  // The close runs on a network thread: a connection may get through until it has.
+  auto refused = [this] {
+    net::io_context context;
+    tcp::socket socket(context);
+    boost::system::error_code error;
+    socket.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port_), error);
+    return error == net::error::connection_refused;
+  };
+  for (int tries = 0; !refused() && tries < 500; ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_TRUE(refused());
+  EXPECT_EQ(open.Send(request(bhttp::verb::post, "/v1/echo/", "after")).body(), "POST /v1/echo/ after");
+}
+
 TEST_F(ServerTest, RefusesAnOversizedBodyBeforeAnyHandlerRuns) {
   const std::string big(5 * 1000 * 1000, 'x');
   {
