@@ -195,6 +195,8 @@ int Application::Run() {
 void Application::stopServing() {
   spdlog::info("Server is stopping");
   server_.StopAccepting();
+  // An installation holds the hub, which must take the dashboards' unregistrations.
+  workflows_.pythonPackages.Stop();
   // The hub still runs: it takes each dashboard's unregistration (last online, presence) as usual.
   if (!realtime::CloseEveryDashboard(registry_, dashboardsLeaveLimit)) {
     spdlog::warn("Dropping the dashboards that did not close within {} s", dashboardsLeaveLimit.count());
