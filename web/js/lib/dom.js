@@ -6,8 +6,8 @@
 // "value" and "checked" follow the state (a focused field keeps what the user types);
 // "defaultValue" fills a field when it is made and whenever the value given changes, leaving the
 // user's edits alone otherwise; "stayAtEnd" keeps a scrolling element at its end when it was
-// there before its content changed (a new one starts at its end); everything else is an attribute (true sets it empty, false or
-// null removes it).
+// there before its content changed (a new one starts at its end); everything else is an
+// attribute (true sets it empty, false or null removes it).
 
 export function h(tag, props, ...children) {
   return { tag, props: props ?? {}, key: props?.key, children: normalise(children) };
