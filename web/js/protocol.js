@@ -67,6 +67,7 @@ export const Receive = Object.freeze({
   GlobalPackagesInstalling: 36,
   GlobalPackagesFailed: 37,
   GlobalPackagesInstalled: 38,
+  GroupTaskStepOutput: 39,
 });
 
 export const CloseCode = Object.freeze({ Unauthorized: 4001, SessionClosed: 4002 });
@@ -81,7 +82,7 @@ export const Status = Object.freeze({
   UndoEnded: 7,
 });
 
-export const StepAction = Object.freeze({ Resume: 0, Undo: 1, Repeat: 2 });
+export const StepAction = Object.freeze({ Resume: 0, Undo: 1, Repeat: 2, Cancel: 3 });
 
 // The "Result" codes of the refusals.
 export const ProfileRefusal = Object.freeze({ UsernameTaken: 0, EmailTaken: 1, WrongPassword: 2 });

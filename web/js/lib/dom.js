@@ -5,8 +5,9 @@
 // Props: "key" identifies an element among its siblings; "on..." are event handler properties;
 // "value" and "checked" follow the state (a focused field keeps what the user types);
 // "defaultValue" fills a field when it is made and whenever the value given changes, leaving the
-// user's edits alone otherwise; everything else is an attribute (true sets it empty, false or
-// null removes it).
+// user's edits alone otherwise; "stayAtEnd" keeps a scrolling element at its end when it was
+// there before its content changed (a new one starts at its end); everything else is an
+// attribute (true sets it empty, false or null removes it).
 
 export function h(tag, props, ...children) {
   return { tag, props: props ?? {}, key: props?.key, children: normalise(children) };
@@ -66,6 +67,8 @@ function create(view) {
   element.viewKey = view.key;
   patchChildren(element, view.children);
   setProps(element, {}, view.props);
+  // Only once the element is in the page does it have a height to scroll by.
+  if (view.props.stayAtEnd) queueMicrotask(() => scrollToEnd(element));
   return element;
 }
 
@@ -74,9 +77,20 @@ function update(node, view) {
     if (node.data !== view.text) node.data = view.text;
     return node;
   }
+  const follow = view.props.stayAtEnd && atEnd(node);
   patchChildren(node, view.children);
   setProps(node, node.viewProps ?? {}, view.props);
+  if (follow) scrollToEnd(node);
   return node;
+}
+
+// Within a pixel, as zoomed pages scroll by fractions.
+function atEnd(element) {
+  return element.scrollHeight - element.scrollTop - element.clientHeight <= 1;
+}
+
+function scrollToEnd(element) {
+  element.scrollTop = element.scrollHeight;
 }
 
 // Props the user can change in the page: compared with the element, not with the last view.
@@ -93,7 +107,7 @@ function setProps(element, old, props) {
 }
 
 function setProp(element, name, value) {
-  if (name === "key") return;
+  if (name === "key" || name === "stayAtEnd") return;
   if (name.startsWith("on")) {
     element[name] = value ?? null;
   } else if (name === "value" || name === "defaultValue") {

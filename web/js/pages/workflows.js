@@ -66,6 +66,10 @@ function startForm(ctx, category, group, name, extra) {
     extra));
 }
 
+function timeLimitNote(task) {
+  return typeof task.timeoutSeconds === "number" && task.timeoutSeconds > 0 && ` (time limit ${task.timeoutSeconds} s)`;
+}
+
 function groupCard(ctx, category, group) {
   const { state } = ctx;
   const name = group.name || group.id;
@@ -81,7 +85,7 @@ function groupCard(ctx, category, group) {
   const mayStart = tasks.length > 0 && mayInCategory(state, CategoryPermission.NewTask, category);
   return h("article", { key: `group:${group.id}`, class: "card group", "aria-label": name },
     h("h3", {}, name),
-    h("ol", { class: "task-names" }, tasks.map((task, index) => h("li", { key: index }, task.name || `Step ${index + 1}`))),
+    h("ol", { class: "task-names" }, tasks.map((task, index) => h("li", { key: index }, task.name || `Step ${index + 1}`, timeLimitNote(task)))),
     mayStart ? startForm(ctx, category, group, name, installControls) : installControls && h("div", { class: "actions" }, installControls));
 }
 

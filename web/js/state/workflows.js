@@ -1,6 +1,8 @@
-// Group definitions by category, the group task runs with their steps, the inputs typed into
-// waiting steps with the edit locks of the people typing, reloads and package installations.
+// Group definitions by category, the group task runs with their steps, the output of running
+// steps as it arrives, the inputs typed into waiting steps with the edit locks of the people
+// typing, reloads and package installations.
 import { Receive, Status } from "../protocol.js";
+import { addPiece, liveOutput } from "./liveoutput.js";
 import { awaited } from "./outcomes.js";
 
 export function fromInit(state, init) {
@@ -12,6 +14,11 @@ export function fromInit(state, init) {
   state.reloading = new Set();
   state.installs = new Map();
   state.globalInstall = null;
+  // By step id; a running step comes with its output so far.
+  state.liveOutputs = new Map();
+  for (const step of state.steps.values()) {
+    if (step.Status === Status.Running) state.liveOutputs.set(step.Id, liveOutput(step.Log ?? ""));
+  }
   // Waiting steps come with what has been typed so far and who is typing.
   for (const step of state.steps.values()) {
     if (step.Status !== Status.InputRequired) continue;
@@ -71,6 +78,15 @@ function mergeStep(stored, update) {
   }
 }
 
+// A step that starts (again) shows only what this run writes; one that ended shows its log.
+function followLiveOutput(state, step) {
+  if (step.Status === Status.Running) {
+    if (!state.liveOutputs.has(step.Id)) state.liveOutputs.set(step.Id, liveOutput());
+  } else if (step.Status) {
+    state.liveOutputs.delete(step.Id);
+  }
+}
+
 export function findGroup(state, category, groupId) {
   return state.categories.find((entry) => entry.category === category)?.groups.find((group) => group.id === groupId);
 }
@@ -102,11 +118,18 @@ export const handlers = {
   },
   [Receive.StepCreated](state, step) {
     state.steps.set(step.Id, { ...step });
+    followLiveOutput(state, step);
   },
   [Receive.StepUpdated](state, update) {
     const stored = state.steps.get(update.Id);
     if (stored) mergeStep(stored, update);
     else state.steps.set(update.Id, { ...update });
+    followLiveOutput(state, update);
+  },
+  [Receive.GroupTaskStepOutput](state, piece) {
+    const live = state.liveOutputs.get(piece.TaskStepId);
+    if (!live || !Number.isSafeInteger(piece.Offset) || piece.Offset < 0 || typeof piece.Output !== "string") return;
+    addPiece(live, piece.Offset, piece.Output);
   },
   [Receive.GroupTaskUpdated](state, run) {
     if (run.Id) state.runs.set(run.Id, run);

@@ -1,10 +1,12 @@
-// One step of a group task run: its status, inputs, output and published files, and what the
-// user may do with it (give its inputs, try it again, resume, repeat or undo it).
+// One step of a group task run: its status, inputs, output (live while it runs) and published
+// files, and what the user may do with it (give its inputs, cancel it, try it again, resume,
+// repeat or undo it).
 import { h } from "../lib/dom.js";
 import { randomId } from "../lib/text.js";
 import { formatTime, isSet } from "../lib/time.js";
 import { CategoryPermission, mayInCategory } from "../permissions.js";
 import { Send, Status, StepAction } from "../protocol.js";
+import { shownText } from "../state/liveoutput.js";
 import { inputValue, lockHolders, parseList } from "../state/workflows.js";
 import { field, inputType, statusBadge, userName } from "./forms.js";
 
@@ -17,9 +19,10 @@ export function stepView(ctx, run, task, number, record) {
     record && timesLine(ctx, record),
     record && status !== Status.InputRequired && givenInputs(task, record),
     status === Status.InputRequired && task && inputsForm(ctx, run, task, number, record),
-    status === Status.Failed && tryAgainButton(ctx, run, number, record),
+    status === Status.Running && cancelButton(ctx, run, number, record),
+    (status === Status.Failed || status === Status.Canceled) && tryAgainButton(ctx, run, number, record),
     (status === Status.Paused || status === Status.UndoEnded) && decisionButtons(ctx, run, task, number, record),
-    record && output(record, number),
+    record && output(ctx, record, number),
     record && filesList(run, record, number));
 }
 
@@ -110,9 +113,22 @@ function tryAgainButton(ctx, run, number, record) {
     }, "Try again"));
 }
 
+function stepAction(ctx, run, number, record, action) {
+  sendOnce(ctx, record, Send.StepAction, { ...reference(run, number, record), action });
+}
+
+function cancelButton(ctx, run, number, record) {
+  if (!mayInCategory(ctx.state, CategoryPermission.Reload, run.Category)) return null;
+  return h("div", { class: "actions" },
+    h("button", {
+      type: "button", class: "danger", disabled: alreadySent(ctx, record),
+      onclick: () => stepAction(ctx, run, number, record, StepAction.Cancel),
+    }, "Cancel"));
+}
+
 function decisionButtons(ctx, run, task, number, record) {
   if (!mayInCategory(ctx.state, CategoryPermission.Reload, run.Category)) return null;
-  const act = (action) => sendOnce(ctx, record, Send.StepAction, { ...reference(run, number, record), action });
+  const act = (action) => stepAction(ctx, run, number, record, action);
   const disabled = alreadySent(ctx, record);
   return h("div", { class: "actions" },
     h("button", { type: "button", class: "primary", disabled, onclick: () => act(StepAction.Resume) }, "Resume"),
@@ -120,9 +136,11 @@ function decisionButtons(ctx, run, task, number, record) {
     task?.undoPossible && h("button", { type: "button", disabled, onclick: () => act(StepAction.Undo) }, "Undo"));
 }
 
-function output(record, number) {
-  if (!record.Log?.trim()) return null;
-  return h("pre", { class: "log", tabindex: "0", "aria-label": `Output of step ${number}` }, record.Log);
+// A running step shows what it has written so far; once it ends, its log replaces that.
+function output(ctx, record, number) {
+  const text = record.Status === Status.Running ? shownText(ctx.state.liveOutputs.get(record.Id)) : record.Log;
+  if (!text?.trim()) return null;
+  return h("pre", { class: "log", tabindex: "0", "aria-label": `Output of step ${number}`, stayAtEnd: true }, text);
 }
 
 function filesList(run, record, number) {
