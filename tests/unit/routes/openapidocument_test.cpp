@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <regex>
-#include <sstream>
 #include <set>
+#include <sstream>
 #include <string>
 
 #include "routes/router.hpp"
@@ -13,8 +13,7 @@ namespace {
 
 // Documented ahead of the routes that serve them, which are being added beside this document.
 // Remove each once it is routed here.
-const std::set<std::string> documentedAhead = {"GET /v1/grouptasks/:id", "GET /healthz", "GET /readyz",
-                                               "GET /metrics"};
+const std::set<std::string> documentedAhead = {"GET /v1/grouptasks/:id", "GET /healthz", "GET /readyz", "GET /metrics"};
 
 // Every operation of docs/api/openapi.yaml as the router lists routes: "DELETE /v1/user/session/:id".
 // The document keeps the layout of its "paths:": a path two blanks in, its methods four.
