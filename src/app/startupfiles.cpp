@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/openapidocument.hpp"
 #include "logs/catalogues.hpp"
 #include "logs/console.hpp"
 #include "platform/files/files.hpp"
@@ -72,6 +73,9 @@ void CopySwaggerFolder(const settings::FolderPaths& paths) {
   const std::string destination = paths.PublicStatic + "swagger/";
   if (auto status = copyDir("swagger", destination); !status.ok())
     logs::Fatal("Failed to copy swagger folder: " + status.error);
+  // Written after the copy, so the description of this very server wins over a copied one.
+  if (auto status = files::WriteFile(destination + "openapi.yaml", OpenApiDocument(), 0644); !status.ok())
+    logs::Fatal("Failed to write the OpenAPI document: " + status.error);
   spdlog::debug("Copied swagger folder to {}", destination);
 }
 

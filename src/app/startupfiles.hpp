@@ -12,7 +12,8 @@ void PrintLine(const char* line);
 // process with status 1, so that the operator fills it in.
 void CreateEnvConfigFileIfNotExists();
 
-// In docker mode: a flat copy of ./swagger into the public folder; ends start-up when it fails.
+// In docker mode: a flat copy of ./swagger into the public folder, with the server's own
+// openapi.yaml beside it; ends start-up when either fails.
 void CopySwaggerFolder(const settings::FolderPaths& paths);
 
 // The configured folders and the public sub-folders, each logged when it had to be created.

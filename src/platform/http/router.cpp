@@ -69,4 +69,15 @@ bool Router::KnowsPath(std::string_view path) const {
   return false;
 }
 
+std::vector<std::string> Router::Listing() const {
+  std::vector<std::string> listing;
+  for (const Route& route : routes_) {
+    std::string entry = route.method + " ";
+    for (const std::string& segment : route.segments) entry += "/" + segment;
+    if (route.segments.empty()) entry += "/";
+    listing.push_back(std::move(entry));
+  }
+  return listing;
+}
+
 }  // namespace http

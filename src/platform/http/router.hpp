@@ -30,6 +30,10 @@ class Router {
   // Whether some route, for any method, matches the path.
   bool KnowsPath(std::string_view path) const;
 
+  // Every route in the order added, as its method, a blank and its pattern without a trailing
+  // "/": "GET /v1/log", "DELETE /v1/user/session/:idForDeletion".
+  std::vector<std::string> Listing() const;
+
  private:
   struct Route {
     std::string method;

@@ -6,11 +6,7 @@
 #include <array>
 #include <vector>
 
-#include "accounts/permissions.hpp"
-#include "hub/accountcommands.hpp"
-#include "hub/commandtable.hpp"
-#include "hub/devicecommands.hpp"
-#include "hub/workflowcommands.hpp"
+#include "support/servedcommands.hpp"
 
 namespace {
 
@@ -113,39 +109,8 @@ TEST_F(RunCommandTest, ACommandWithoutPermissionAsksNothing) {
   EXPECT_TRUE(permissions.asked.empty());
 }
 
-// The table the server serves, built from the three areas as the application builds it. Nothing
-// here is opened: the database, folders and logs are only touched when a command runs.
-struct ServedCommands {
-  store::Database unopened;
-  store::UsersRepository users{unopened};
-  store::RolesRepository roles{unopened};
-  store::ScannersRepository scanners{unopened};
-  store::ApiKeysRepository apiKeys{unopened};
-  realtime::Registry registry;
-  realtime::Delivery delivery{registry, users, roles};
-  base::SystemClock clock;
-  logs::Catalogues catalogues;
-  logs::ActivityLog log{{}, catalogues, clock};
-  accounts::Permissions permissions{users, roles};
-  accounts::PermissionCatalogue permissionCatalogue{roles, users, clock};
-  accounts::Profile profile{users, delivery, log, clock};
-  accounts::RoleAdministration roleAdministration{roles, permissionCatalogue, delivery, log, clock};
-  accounts::UserAdministration userAdministration{users, scanners, permissions, delivery, log, clock, "avatars/"};
-  accounts::ApiKeys apiKeyAdministration{apiKeys, delivery, log, clock};
-  devices::Scanners scannerUse{scanners, delivery, log};
-  settings::FolderPaths folders;
-  workflows::Workflows workflows{unopened, folders, delivery, permissionCatalogue, log, clock};
-  hub::CommandTable table{[this] {
-    std::vector<Command> commands = hub::WorkflowCommands(workflows);
-    for (auto& command : hub::AccountCommands(profile, roleAdministration, userAdministration, apiKeyAdministration))
-      commands.push_back(std::move(command));
-    for (auto& command : hub::DeviceCommands(scannerUse)) commands.push_back(std::move(command));
-    return commands;
-  }()};
-};
-
 TEST(CommandTable, KnowsEveryDashboardCommandWithItsPermission) {
-  ServedCommands served;
+  hubtest::ServedCommands served;
   for (int64_t cmd = 1; cmd <= 22; ++cmd) {
     const Command* command = served.table.Find(cmd);
     ASSERT_NE(command, nullptr) << cmd;

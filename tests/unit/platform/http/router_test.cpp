@@ -125,6 +125,15 @@ TEST(Router, KnowsPathForAnyMethod) {
   EXPECT_FALSE(router.KnowsPath("/v1/user/auth"));
 }
 
+TEST(Router, ListsItsRoutesInOrderWithoutTrailingSlashes) {
+  http::Router router;
+  router.Add("POST", "/v1/scanner/", {}, answer("scanner"));
+  router.Add("DELETE", "/v1/user/session/:idForDeletion", {}, answer("session"));
+  router.Add("GET", "/", {}, answer("root"));
+  EXPECT_EQ(router.Listing(),
+            (std::vector<std::string>{"POST /v1/scanner", "DELETE /v1/user/session/:idForDeletion", "GET /"}));
+}
+
 TEST(SplitPath, DropsLeadingAndOneTrailingSlash) {
   using Segments = std::vector<std::string_view>;
   EXPECT_EQ(http::SplitPath("/"), Segments{});
