@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/servicemanager.hpp"
 #include "app/startupfiles.hpp"
 #include "hub/accountcommands.hpp"
 #include "hub/devicecommands.hpp"
@@ -167,12 +168,14 @@ int Application::Run() {
   }
   // With PORT=0 this line is the only place that tells which port was taken.
   spdlog::info("Listening on {}:{}", settings_.Host, server_.Port());
+  NotifyReady();
   server_.Wait();
   Stop();
   return 0;
 }
 
 void Application::Stop() {
+  NotifyStopping();
   stepLockTicker_.Stop();
   server_.Stop();
   hub_.Stop();
