@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/pythonvenv.hpp"
 #include "app/servicemanager.hpp"
 #include "app/startupfiles.hpp"
 #include "hub/accountcommands.hpp"
@@ -49,13 +50,15 @@ workflows::RunnerOptions runnerOptions(const settings::Settings& settings) {
           .stopGrace = std::chrono::seconds(settings.StepStopGraceSeconds),
           .defaultTimeoutSeconds =
               settings.StepTimeoutSeconds ? std::optional<double>(settings.StepTimeoutSeconds) : std::nullopt,
-          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough)};
+          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough),
+          .python = PythonProgramsIn(settings.PythonVenv).python};
 }
 
 workflows::PackageInstallOptions packageInstallOptions(const settings::Settings& settings) {
   return {.timeLimit = std::chrono::seconds(settings.PipTimeoutSeconds),
           .grace = std::chrono::seconds(settings.StepStopGraceSeconds),
-          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough)};
+          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough),
+          .pip = PythonProgramsIn(settings.PythonVenv).pip};
 }
 
 std::vector<hub::Command> concatenated(std::vector<std::vector<hub::Command>> areas) {
@@ -144,6 +147,7 @@ void Application::prepare() {
   }
   CreateServerDirectoriesIfNotExists(settings_.FolderPaths);
   CreateLogLanguageFilesIfNotExist(settings_);
+  CreatePythonVenvIfNotExists(settings_.PythonVenv);
   catalogues_.system = logs::LoadCatalogue(settings_.LogLanguageSystem);
   catalogues_.groupTasks = logs::LoadCatalogue(settings_.LogLanguageGroupTasks);
   activityLog_.Add(logs::SystemEntry::ServerStarted);

@@ -142,6 +142,7 @@ Settings Load() {
   envNumber("PIP_TIMEOUT_SECONDS", 1, kAnySeconds, loaded.PipTimeoutSeconds);
   loaded.StepEnvironmentPassthrough =
       VariableNamesSetting("STEP_ENVIRONMENT_PASSTHROUGH", env("STEP_ENVIRONMENT_PASSTHROUGH"));
+  loaded.PythonVenv = env("PYTHON_VENV");
   return loaded;
 }
 

@@ -57,6 +57,8 @@ struct Settings {
   unsigned PipTimeoutSeconds = 900;
   // Names of the server's secret variables that steps and pip3 still receive.
   std::vector<std::string> StepEnvironmentPassthrough;
+  // The virtual environment steps and pip3 run in, created at start-up if missing; empty: none.
+  std::string PythonVenv;
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.
