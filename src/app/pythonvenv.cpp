@@ -30,14 +30,15 @@ PythonPrograms PythonProgramsIn(const std::string& folder) {
 void CreatePythonVenvIfNotExists(const std::string& folder) {
   if (folder.empty() || files::Exists(PythonProgramsIn(folder).python) == files::Existence::Exists) return;
   spdlog::info("Creating the Python virtual environment in {}", folder);
-  process::Result result =
-      process::Run({.program = "python3", .args = {"-m", "venv", folder}, .workdir = ".", .timeLimit = kCreateTimeLimit});
+  process::Result result = process::Run(
+      {.program = "python3", .args = {"-m", "venv", folder}, .workdir = ".", .timeLimit = kCreateTimeLimit});
   if (result.exitCode == 0) return;
-  std::string reason = result.timedOut ? "did not finish within " + std::to_string(kCreateTimeLimit.count()) + " seconds"
+  std::string reason = result.timedOut
+                           ? "did not finish within " + std::to_string(kCreateTimeLimit.count()) + " seconds"
                        : !result.error.empty() ? result.error
                                                : "exit status " + std::to_string(result.exitCode);
-  logs::Fatal("Failed to create the Python virtual environment in " + folder + " (PYTHON_VENV) with python3 -m venv: " +
-              reason + (result.output.empty() ? "" : "\n" + result.output));
+  logs::Fatal("Failed to create the Python virtual environment in " + folder +
+              " (PYTHON_VENV) with python3 -m venv: " + reason + (result.output.empty() ? "" : "\n" + result.output));
 }
 
 }  // namespace app
