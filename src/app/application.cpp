@@ -137,7 +137,8 @@ Application::Application(settings::Settings settings)
                                          .loginFailures = loginFailures_});
             return router;
           }()),
-      stepLockTicker_(server_, workflows_.stepLocks, delivery_, clock_) {}
+      stepLockTicker_(server_, workflows_.stepLocks, delivery_, clock_),
+      retention_(settings_, clock_) {}
 
 void Application::prepare() {
   if (settings::IsDockerMode()) {
@@ -165,6 +166,7 @@ int Application::Run() {
   workflows_.runner.Start();
   hub_.Start();
   stepLockTicker_.Start();
+  retention_.Start();
   if (std::string error = server_.Start(); !error.empty()) {
     spdlog::error("Failed to listen on {}:{}: {}", settings_.Host, settings_.Port, error);
     Stop();
@@ -180,6 +182,7 @@ int Application::Run() {
 
 void Application::Stop() {
   NotifyStopping();
+  retention_.Stop();
   stepLockTicker_.Stop();
   server_.Stop();
   hub_.Stop();

@@ -59,6 +59,9 @@ struct Settings {
   std::vector<std::string> StepEnvironmentPassthrough;
   // The virtual environment steps and pip3 run in, created at start-up if missing; empty: none.
   std::string PythonVenv;
+  // Whole days activity-log files and published step files are kept; 0: forever.
+  unsigned LogRetentionDays = 0;
+  unsigned PublishedFilesRetentionDays = 0;
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.
