@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "app/pythonvenv.hpp"
+#include "app/servicemanager.hpp"
 #include "app/startupfiles.hpp"
 #include "hub/accountcommands.hpp"
 #include "hub/devicecommands.hpp"
@@ -67,13 +69,15 @@ workflows::RunnerOptions runnerOptions(const settings::Settings& settings) {
           .stopGrace = std::chrono::seconds(settings.StepStopGraceSeconds),
           .defaultTimeoutSeconds =
               settings.StepTimeoutSeconds ? std::optional<double>(settings.StepTimeoutSeconds) : std::nullopt,
-          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough)};
+          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough),
+          .python = PythonProgramsIn(settings.PythonVenv).python};
 }
 
 workflows::PackageInstallOptions packageInstallOptions(const settings::Settings& settings) {
   return {.timeLimit = std::chrono::seconds(settings.PipTimeoutSeconds),
           .grace = std::chrono::seconds(settings.StepStopGraceSeconds),
-          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough)};
+          .environment = settings::StepEnvironment(environ, settings.StepEnvironmentPassthrough),
+          .pip = PythonProgramsIn(settings.PythonVenv).pip};
 }
 
 std::vector<hub::Command> concatenated(std::vector<std::vector<hub::Command>> areas) {
@@ -152,7 +156,8 @@ Application::Application(settings::Settings settings)
                                          .loginFailures = loginFailures_});
             return router;
           }()),
-      stepLockTicker_(server_, workflows_.stepLocks, delivery_, clock_) {}
+      stepLockTicker_(server_, workflows_.stepLocks, delivery_, clock_),
+      retention_(settings_, clock_) {}
 
 void Application::prepare() {
   if (settings::IsDockerMode()) {
@@ -162,6 +167,7 @@ void Application::prepare() {
   }
   CreateServerDirectoriesIfNotExists(settings_.FolderPaths);
   CreateLogLanguageFilesIfNotExist(settings_);
+  CreatePythonVenvIfNotExists(settings_.PythonVenv);
   catalogues_.system = logs::LoadCatalogue(settings_.LogLanguageSystem);
   catalogues_.groupTasks = logs::LoadCatalogue(settings_.LogLanguageGroupTasks);
   activityLog_.Add(logs::SystemEntry::ServerStarted);
@@ -180,6 +186,7 @@ int Application::Run() {
   workflows_.runner.Start();
   hub_.Start();
   stepLockTicker_.Start();
+  retention_.Start();
   if (std::string error = server_.Start(); !error.empty()) {
     spdlog::error("Failed to listen on {}:{}: {}", settings_.Host, settings_.Port, error);
     stopParts();
@@ -187,6 +194,7 @@ int Application::Run() {
   }
   // With PORT=0 this line is the only place that tells which port was taken.
   spdlog::info("Listening on {}:{}", settings_.Host, server_.Port());
+  NotifyReady();
   while (!stopSignals.WaitForFirst(stopSignalWait)) continue;
   stopServing();
   return 0;
@@ -194,6 +202,7 @@ int Application::Run() {
 
 void Application::stopServing() {
   spdlog::info("Server is stopping");
+  NotifyStopping();
   server_.StopAccepting();
   // An installation holds the hub, which must take the dashboards' unregistrations.
   workflows_.pythonPackages.Stop();
@@ -206,6 +215,7 @@ void Application::stopServing() {
 }
 
 void Application::stopParts() {
+  retention_.Stop();
   stepLockTicker_.Stop();
   server_.Stop();
   hub_.Stop();

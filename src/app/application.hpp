@@ -10,6 +10,7 @@
 #include "accounts/roles.hpp"
 #include "accounts/systempermissions.hpp"
 #include "accounts/userprofile.hpp"
+#include "app/retention.hpp"
 #include "base/clock.hpp"
 #include "devices/inventory.hpp"
 #include "devices/scanners.hpp"
@@ -86,6 +87,7 @@ class Application {
   hub::Hub hub_;
   http::Server server_;
   workflows::StepLockTicker stepLockTicker_;
+  Retention retention_;
 };
 
 }  // namespace app

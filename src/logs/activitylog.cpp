@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <ctime>
 
 #include "base/utils.hpp"
 #include "logs/catalogues.hpp"
@@ -18,13 +17,6 @@
 namespace logs {
 
 namespace {
-
-std::chrono::year_month_day localDate(base::Time time) {
-  std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
-  std::tm local{};
-  localtime_r(&seconds, &local);
-  return std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
-}
 
 // The error of the last system call in the form the file helpers use: "open <path>: <reason>".
 std::string systemError(std::string_view operation, const std::string& path) {
@@ -78,7 +70,7 @@ void ActivityLog::Append(Log log, records::LogMessage entry) const {
   // One instant for the file name and the entry, so an entry written at midnight carries the
   // date of the file it is in.
   entry.Time = clock_.Now();
-  std::string path = folder(log) + formatLogDate(localDate(entry.Time)) + ".json";
+  std::string path = folder(log) + formatLogDate(LocalDate(entry.Time)) + ".json";
   int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) {
     spdlog::error("Failed to open log file {}", systemError("open", path));

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <ctime>
+
 namespace logs {
 
 namespace {
@@ -51,6 +53,13 @@ std::optional<std::chrono::year_month_day> parseLogDate(std::string_view text, s
     return std::nullopt;
   }
   return date;
+}
+
+std::chrono::year_month_day LocalDate(base::Time time) {
+  std::time_t seconds = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(time));
+  std::tm local{};
+  localtime_r(&seconds, &local);
+  return std::chrono::year{local.tm_year + 1900} / (local.tm_mon + 1) / local.tm_mday;
 }
 
 }  // namespace logs

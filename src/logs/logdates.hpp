@@ -5,7 +5,12 @@
 #include <string>
 #include <string_view>
 
+#include "base/time.hpp"
+
 namespace logs {
+
+// The day of a time in the server's local zone: the day whose file an entry goes to.
+std::chrono::year_month_day LocalDate(base::Time time);
 
 // The file name stem of a day: day-month-year in decimal without leading zeros, "5-3-2024".
 std::string formatLogDate(std::chrono::year_month_day date);

@@ -142,6 +142,10 @@ Settings Load() {
   envNumber("PIP_TIMEOUT_SECONDS", 1, kAnySeconds, loaded.PipTimeoutSeconds);
   loaded.StepEnvironmentPassthrough =
       VariableNamesSetting("STEP_ENVIRONMENT_PASSTHROUGH", env("STEP_ENVIRONMENT_PASSTHROUGH"));
+  loaded.PythonVenv = env("PYTHON_VENV");
+  constexpr unsigned long kAnyDays = 100'000;  // far beyond any use, and no overflow as a duration
+  envNumber("LOG_RETENTION_DAYS", 0, kAnyDays, loaded.LogRetentionDays);
+  envNumber("PUBLISHED_FILES_RETENTION_DAYS", 0, kAnyDays, loaded.PublishedFilesRetentionDays);
   return loaded;
 }
 

@@ -57,6 +57,11 @@ struct Settings {
   unsigned PipTimeoutSeconds = 900;
   // Names of the server's secret variables that steps and pip3 still receive.
   std::vector<std::string> StepEnvironmentPassthrough;
+  // The virtual environment steps and pip3 run in, created at start-up if missing; empty: none.
+  std::string PythonVenv;
+  // Whole days activity-log files and published step files are kept; 0: forever.
+  unsigned LogRetentionDays = 0;
+  unsigned PublishedFilesRetentionDays = 0;
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.

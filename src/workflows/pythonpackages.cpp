@@ -22,7 +22,7 @@ constexpr std::string_view globalInstallPermission = base::permission::kInstallG
 // handed to pip3; when its existence cannot be told, pip3 runs and reports the problem itself.
 PythonPackages::Installation PythonPackages::installRequirements(const std::string& requirementsFile) const {
   if (files::Exists(requirementsFile) == files::Existence::Missing) return {false, "requirements.txt not found", ""};
-  process::Result result = process::Run({.program = "pip3",
+  process::Result result = process::Run({.program = options_.pip,
                                          .args = {"install", "-r", requirementsFile},
                                          .workdir = ".",
                                          .environment = options_.environment,

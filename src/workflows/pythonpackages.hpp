@@ -16,6 +16,7 @@ struct PackageInstallOptions {
   std::chrono::seconds timeLimit = std::chrono::seconds(900);  // then pip3 is ended as failed
   std::chrono::milliseconds grace = std::chrono::seconds(10);  // from SIGTERM to SIGKILL
   std::optional<std::vector<std::string>> environment;         // pip3's; the server's own when absent
+  std::string pip = "pip3";                                    // a path or a name on the search path
 };
 
 // Installing the Python requirements of one group or those shared by all groups with pip3.

@@ -190,7 +190,7 @@ process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, 
     std::lock_guard lock(mutex_);
     run->runningStepId = step.Id;
   }
-  process::Spec spec{.program = "python3",
+  process::Spec spec{.program = options_.python,
                      .args = command.args,
                      .workdir = taskFolders_.Folder(args.GroupTaskId) + "/",
                      .environment = options_.environment,

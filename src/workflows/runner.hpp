@@ -32,6 +32,7 @@ struct RunnerOptions {
   std::chrono::milliseconds stopGrace = std::chrono::seconds(10);              // from SIGTERM to SIGKILL
   std::optional<double> defaultTimeoutSeconds;                                 // for tasks whose definition sets none
   std::optional<std::vector<std::string>> environment;  // of the scripts; the server's own when absent
+  std::string python = "python3";                       // the interpreter, a path or a name on the search path
 };
 
 class Runner;

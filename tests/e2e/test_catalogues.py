@@ -111,3 +111,22 @@ def test_each_start_appends_the_start_mark(server, workdir, folder, message_id):
     lines = read_log_lines(day_file)
     assert len(lines) == 2
     assert all(line.fullmatch(text) for text in lines), lines
+
+
+def entry_ids(enum_name):
+    """The ids of one entry enum of the server, as its source declares them."""
+    source = (ROOT / "src" / "logs" / "entries.hpp").read_text()
+    body = re.search(r"enum class %s\b[^{]*\{(.*?)\};" % enum_name, source, re.S).group(1)
+    return [int(number) for number in re.findall(r"=\s*(\d+)", body)]
+
+
+@pytest.mark.parametrize("name,enum_name", [(SYSTEM_CATALOGUE, "SystemEntry"),
+                                            (GROUPTASKS_CATALOGUE, "GroupTasksEntry")])
+def test_example_catalogues_have_english_and_german_for_every_entry(name, enum_name):
+    catalogue = json.loads((ROOT / "examples" / name).read_text(encoding="utf-8"))
+
+    assert [entry["Id"] for entry in catalogue] == entry_ids(enum_name)
+    for entry in catalogue:
+        texts = {language["Lang"]: language["Message"] for language in entry["Languages"]}
+        assert sorted(texts) == ["de", "en"], entry
+        assert all(texts.values()) and texts["de"] != texts["en"], entry

@@ -6,18 +6,16 @@ from selenium.webdriver.common.by import By
 from console_support import browsers, install_console, install_examples  # noqa: F401 (fixtures)
 from harness import log_file_name
 
-# German texts for two system log entries: signing in (19) and reading a log (17).
-GERMAN = {19: "Benutzer hat sich angemeldet", 17: "Protokoll gelesen"}
-
 
 def test_todays_system_log_in_german_and_the_group_tasks_log(server, workdir, browsers):
     install_console(workdir)
     install_examples(workdir)
     catalogue_path = workdir / "system_lang_log_messages.json"
     catalogue = json.loads(catalogue_path.read_text())
+    # The examples have German for every id; one left in English alone shows the fallback.
     for entry in catalogue:
-        if entry["Id"] in GERMAN:
-            entry["Languages"].append({"Lang": "de", "Message": GERMAN[entry["Id"]]})
+        if entry["Id"] == 0:
+            entry["Languages"] = [text for text in entry["Languages"] if text["Lang"] == "en"]
     catalogue_path.write_text(json.dumps(catalogue))
     running = server.start()
 

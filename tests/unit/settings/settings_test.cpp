@@ -60,8 +60,10 @@ TEST(VariableNamesSetting, SplitsAtCommasAndRefusesWhatIsNoName) {
 // Loads in docker mode (the environment alone) with only the step-run settings varied.
 class StepRunSettingsTest : public ::testing::Test {
  protected:
-  static constexpr const char* kKeys[] = {"STEP_STOP_GRACE_SECONDS", "STEP_TIMEOUT_SECONDS", "STEP_CONCURRENCY",
-                                          "PIP_TIMEOUT_SECONDS", "STEP_ENVIRONMENT_PASSTHROUGH"};
+  static constexpr const char* kKeys[] = {
+      "STEP_STOP_GRACE_SECONDS",       "STEP_TIMEOUT_SECONDS",         "STEP_CONCURRENCY",
+      "PIP_TIMEOUT_SECONDS",           "STEP_ENVIRONMENT_PASSTHROUGH", "LOG_RETENTION_DAYS",
+      "PUBLISHED_FILES_RETENTION_DAYS"};
   void SetUp() override {
     setenv("DOCKER", "1", 1);
     setenv("PORT", "0", 1);
@@ -82,6 +84,8 @@ TEST_F(StepRunSettingsTest, DefaultsApplyWhenUnsetOrEmpty) {
     EXPECT_EQ(loaded.StepConcurrency, settings::DefaultStepConcurrency());
     EXPECT_EQ(loaded.PipTimeoutSeconds, 900u);
     EXPECT_TRUE(loaded.StepEnvironmentPassthrough.empty());
+    EXPECT_EQ(loaded.LogRetentionDays, 0u);
+    EXPECT_EQ(loaded.PublishedFilesRetentionDays, 0u);
   }
   EXPECT_GE(settings::DefaultStepConcurrency(), 4u);
   EXPECT_EQ(settings::DefaultStepConcurrency() % 4, 0u);
@@ -101,6 +105,11 @@ TEST_F(StepRunSettingsTest, ValuesAtTheBoundsAreTakenAndBeyondThemRefused) {
        {"2147483648", "ten"}},
       {"STEP_CONCURRENCY", [](auto& s) { return s.StepConcurrency; }, {"1", "100000"}, {"0", "100001"}},
       {"PIP_TIMEOUT_SECONDS", [](auto& s) { return s.PipTimeoutSeconds; }, {"1", "2147483647"}, {"0", "2147483648"}},
+      {"LOG_RETENTION_DAYS", [](auto& s) { return s.LogRetentionDays; }, {"0", "100000"}, {"100001", "7d"}},
+      {"PUBLISHED_FILES_RETENTION_DAYS",
+       [](auto& s) { return s.PublishedFilesRetentionDays; },
+       {"0", "100000"},
+       {"100001", "-3"}},
   };
   for (const Case& c : cases) {
     for (const char* value : c.good) {
