@@ -121,6 +121,7 @@ Application::Application(settings::Settings settings)
                                          .scanners = scanners_,
                                          .apiKeys = apiKeys_,
                                          .equipment = equipment_,
+                                         .groupTasks = workflows_.groupTasks,
                                          .delivery = delivery_,
                                          .presence = presence_,
                                          .permissions = permissions_,

@@ -32,6 +32,7 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   const http::Middleware userSession = bound(auth, &Authentication::UserSession);
   const http::Middleware scannerSession = bound(auth, &Authentication::ScannerSession);
   const http::Middleware apiKey = bound(auth, &Authentication::ApiKey);
+  const http::Middleware userSessionOrApiKey = bound(auth, &Authentication::UserSessionOrApiKey);
 
   router.Add("POST", "/v1/user/auth/login", {}, bound(user, &user::UserRoutes::Login));
   router.Add("DELETE", "/v1/user/auth/logout", {userSession}, bound(user, &user::UserRoutes::Logout));
@@ -44,6 +45,8 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   router.Add("GET", "/v1/log/", {userSession}, bound(logReader, &logreader::LogReader::GetSystemLog));
   router.Add("POST", "/v1/grouptasks/start", {apiKey},
              grouptask::StartGroupTaskHandler(use.permissions, use.categoryGroups, use.runner));
+  router.Add("GET", "/v1/grouptasks/:id", {userSessionOrApiKey},
+             grouptask::GetGroupTaskHandler(use.permissions, use.groupTasks));
   router.Add("POST", "/v1/equipment/scanned", {}, bound(equipment, &equipment::EquipmentRoutes::EquipmentScanned));
 }
 

@@ -12,6 +12,7 @@
 #include "realtime/presence.hpp"
 #include "store/apikeysrepository.hpp"
 #include "store/equipmentrepository.hpp"
+#include "store/grouptasksrepository.hpp"
 #include "store/scannersrepository.hpp"
 #include "store/usersrepository.hpp"
 #include "workflows/categorygroup.hpp"
@@ -25,6 +26,7 @@ struct RouteDependencies {
   store::ScannersRepository& scanners;
   store::ApiKeysRepository& apiKeys;
   store::EquipmentRepository& equipment;
+  store::GroupTasksRepository& groupTasks;
   const realtime::Delivery& delivery;
   const realtime::Presence& presence;
   const accounts::Permissions& permissions;
