@@ -117,7 +117,8 @@ Application::Application(settings::Settings settings)
           }(),
           [this] {
             http::Router router;
-            routes::SetupRoutes(router, {.users = users_,
+            routes::SetupRoutes(router, {.database = database_,
+                                         .users = users_,
                                          .scanners = scanners_,
                                          .apiKeys = apiKeys_,
                                          .equipment = equipment_,

@@ -5,6 +5,7 @@
 #include "routes/auth.hpp"
 #include "routes/equipment/equipment.hpp"
 #include "routes/grouptask/grouptask.hpp"
+#include "routes/health/health.hpp"
 #include "routes/logreader/logreader.hpp"
 #include "routes/scanner/scanner.hpp"
 #include "routes/user/user.hpp"
@@ -48,6 +49,8 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   router.Add("GET", "/v1/grouptasks/:id", {userSessionOrApiKey},
              grouptask::GetGroupTaskHandler(use.permissions, use.groupTasks));
   router.Add("POST", "/v1/equipment/scanned", {}, bound(equipment, &equipment::EquipmentRoutes::EquipmentScanned));
+  router.Add("GET", "/healthz", {}, health::Healthz);
+  router.Add("GET", "/readyz", {}, health::ReadyzHandler(use.database));
 }
 
 }  // namespace routes

@@ -11,6 +11,7 @@
 #include "realtime/delivery.hpp"
 #include "realtime/presence.hpp"
 #include "store/apikeysrepository.hpp"
+#include "store/database.hpp"
 #include "store/equipmentrepository.hpp"
 #include "store/grouptasksrepository.hpp"
 #include "store/scannersrepository.hpp"
@@ -22,6 +23,7 @@ namespace routes {
 
 // What the route handlers and their authentication steps use; everything must outlive the router.
 struct RouteDependencies {
+  store::Database& database;
   store::UsersRepository& users;
   store::ScannersRepository& scanners;
   store::ApiKeysRepository& apiKeys;
@@ -39,8 +41,8 @@ struct RouteDependencies {
   accounts::LoginFailures& loginFailures;
 };
 
-// Installs the HTTP API under "/v1" in its documented order. The public folder is served by the
-// server itself after every route.
+// Installs the HTTP API under "/v1" in its documented order, then the health and readiness probes.
+// The public folder is served by the server itself after every route.
 void SetupRoutes(http::Router& router, const RouteDependencies& use);
 
 }  // namespace routes
