@@ -19,6 +19,8 @@
 #include "logs/activitylog.hpp"
 #include "logs/catalogues.hpp"
 #include "platform/http/server.hpp"
+#include "platform/metrics/exposition.hpp"
+#include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
 #include "realtime/presence.hpp"
 #include "realtime/registry.hpp"
@@ -50,9 +52,11 @@ class Application {
 
  private:
   void prepare();
+  metrics::Sampled sampleMetrics() const;
 
   const settings::Settings settings_;
   const base::SystemClock clock_;
+  metrics::Metrics metrics_;
   store::Database database_;
   logs::Catalogues catalogues_;
   const logs::ActivityLog activityLog_;

@@ -8,6 +8,7 @@
 #include "routes/health/health.hpp"
 #include "routes/logreader/logreader.hpp"
 #include "routes/scanner/scanner.hpp"
+#include "routes/scrape/scrape.hpp"
 #include "routes/user/user.hpp"
 
 namespace routes {
@@ -26,7 +27,7 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   auto auth =
       std::make_shared<const Authentication>(use.users, use.scanners, use.apiKeys, use.delivery, use.log, use.clock);
   auto user = std::make_shared<const user::UserRoutes>(use.users, use.delivery, use.presence, use.log, use.clock,
-                                                       use.avatarFolder, use.loginFailures);
+                                                       use.avatarFolder, use.loginFailures, use.metrics);
   auto scanner = std::make_shared<const scanner::ScannerRoutes>(use.scanners, use.delivery, use.log, use.clock);
   auto logReader = std::make_shared<const logreader::LogReader>(use.permissions, use.log);
   auto equipment = std::make_shared<const equipment::EquipmentRoutes>(use.equipment, use.inventory);
@@ -51,6 +52,9 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   router.Add("POST", "/v1/equipment/scanned", {}, bound(equipment, &equipment::EquipmentRoutes::EquipmentScanned));
   router.Add("GET", "/healthz", {}, health::Healthz);
   router.Add("GET", "/readyz", {}, health::ReadyzHandler(use.database));
+  if (use.metricsToken) {
+    router.Add("GET", "/metrics", {}, scrape::MetricsHandler(*use.metricsToken, use.metrics, use.sampleMetrics));
+  }
 }
 
 }  // namespace routes

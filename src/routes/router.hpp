@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "accounts/loginfailures.hpp"
@@ -8,6 +10,8 @@
 #include "devices/inventory.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/http/http.hpp"
+#include "platform/metrics/exposition.hpp"
+#include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
 #include "realtime/presence.hpp"
 #include "store/apikeysrepository.hpp"
@@ -39,10 +43,13 @@ struct RouteDependencies {
   const base::Clock& clock;
   std::string avatarFolder;  // the public folder's "avatars/", with its trailing "/"
   accounts::LoginFailures& loginFailures;
+  metrics::Metrics& metrics;
+  std::optional<std::string> metricsToken;  // none: no /metrics route
+  std::function<metrics::Sampled()> sampleMetrics;
 };
 
-// Installs the HTTP API under "/v1" in its documented order, then the health and readiness probes.
-// The public folder is served by the server itself after every route.
+// Installs the HTTP API under "/v1" in its documented order, then the health and readiness probes
+// and, with a token, the metrics. The public folder is served by the server itself after every route.
 void SetupRoutes(http::Router& router, const RouteDependencies& use);
 
 }  // namespace routes

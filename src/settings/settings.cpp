@@ -82,6 +82,16 @@ unsigned long WholeNumberSetting(std::string_view key, std::string_view value, u
 
 unsigned DefaultStepConcurrency() { return std::max(4u, 4 * std::thread::hardware_concurrency()); }
 
+std::string TokenSetting(std::string_view key, std::string_view value) {
+  constexpr size_t kMinLength = 16;
+  if (value.size() < kMinLength ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 127; })) {
+    throw InvalidSetting(std::string(key) + " must be at least " + std::to_string(kMinLength) +
+                         " visible ASCII characters without spaces");
+  }
+  return std::string(value);
+}
+
 std::vector<std::string> VariableNamesSetting(std::string_view key, std::string_view value) {
   std::vector<std::string> names;
   std::istringstream entries{std::string(value)};
@@ -142,6 +152,9 @@ Settings Load() {
   envNumber("PIP_TIMEOUT_SECONDS", 1, kAnySeconds, loaded.PipTimeoutSeconds);
   loaded.StepEnvironmentPassthrough =
       VariableNamesSetting("STEP_ENVIRONMENT_PASSTHROUGH", env("STEP_ENVIRONMENT_PASSTHROUGH"));
+  if (const std::string token = env("METRICS_TOKEN"); !token.empty()) {
+    loaded.MetricsToken = TokenSetting("METRICS_TOKEN", token);
+  }
   return loaded;
 }
 

@@ -57,6 +57,8 @@ struct Settings {
   unsigned PipTimeoutSeconds = 900;
   // Names of the server's secret variables that steps and pip3 still receive.
   std::vector<std::string> StepEnvironmentPassthrough;
+  // The bearer token of GET /metrics; unset: the route does not exist.
+  std::optional<std::string> MetricsToken;
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.
@@ -67,6 +69,10 @@ struct InvalidSetting : std::runtime_error {
 // The value as a whole number from min to max (decimal digits only); InvalidSetting naming the
 // setting otherwise.
 unsigned long WholeNumberSetting(std::string_view key, std::string_view value, unsigned long min, unsigned long max);
+
+// A token sent in a header: visible ASCII without spaces (33 to 126), at least 16 characters;
+// InvalidSetting naming the setting otherwise.
+std::string TokenSetting(std::string_view key, std::string_view value);
 
 // The names of a comma-separated list, spaces around them and empty entries dropped; InvalidSetting
 // naming the setting when one is not an environment variable name ([A-Za-z_][A-Za-z0-9_]*).

@@ -134,7 +134,8 @@ struct ServedCommands {
   accounts::ApiKeys apiKeyAdministration{apiKeys, delivery, log, clock};
   devices::Scanners scannerUse{scanners, delivery, log};
   settings::FolderPaths folders;
-  workflows::Workflows workflows{unopened, folders, delivery, permissionCatalogue, log, clock};
+  metrics::Metrics metrics;
+  workflows::Workflows workflows{unopened, folders, delivery, permissionCatalogue, log, clock, metrics};
   hub::CommandTable table{[this] {
     std::vector<Command> commands = hub::WorkflowCommands(workflows);
     for (auto& command : hub::AccountCommands(profile, roleAdministration, userAdministration, apiKeyAdministration))
