@@ -54,8 +54,9 @@ hub::PermissionCheck permissionCheck(const accounts::Permissions& permissions) {
 }
 
 // The endpoint's defaults, with the periods the settings give.
-wsserver::WebSocketOptions webSocketOptions(const settings::Settings& settings) {
+wsserver::WebSocketOptions webSocketOptions(const settings::Settings& settings, metrics::Metrics& metrics) {
   wsserver::WebSocketOptions options;
+  options.metrics = &metrics;
   if (settings.WsPingSeconds) options.pingAfter = std::chrono::seconds(*settings.WsPingSeconds);
   if (settings.WsIdleSeconds) options.idleLimit = std::chrono::seconds(*settings.WsIdleSeconds);
   // Otherwise a dashboard that only listens would be dropped before it was ever asked for a pong.
@@ -109,7 +110,7 @@ Application::Application(settings::Settings settings)
       scannerUse_(scanners_, delivery_, activityLog_),
       inventory_(settings_.InventoryUrl, settings_.InventoryToken, {}),
       loginFailures_(clock_, {.failuresAllowed = settings_.LoginFailureLimit}),
-      workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_,
+      workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_, metrics_,
                  runnerOptions(settings_), packageInstallOptions(settings_)),
       snapshot_(users_, roles_, scanners_, apiKeys_, registry_, presence_, permissions_,
                 {.categoryGroups = [this] { return workflows_.categoryGroups.Sorted(); },
@@ -126,7 +127,7 @@ Application::Application(settings::Settings settings)
       hub_(
           registry_, users_, presence_, delivery_,
           [this](const std::string& userId) { return snapshot_.Build(userId); }, commands_,
-          permissionCheck(permissions_), activityLog_, clock_),
+          permissionCheck(permissions_), activityLog_, clock_, metrics_),
       server_(
           [this] {
             http::ServerOptions options;
@@ -134,16 +135,19 @@ Application::Application(settings::Settings settings)
             options.port = settings_.Port;
             options.requestLog = settings_.Debug;
             options.publicFolder = settings_.FolderPaths.PublicStatic;
-            options.upgrade = wsserver::WebSocketServer(hub_, users_, webSocketOptions(settings_));
+            options.upgrade = wsserver::WebSocketServer(hub_, users_, webSocketOptions(settings_, metrics_));
+            options.metrics = &metrics_;
             if (settings_.MaxConnections) options.maxConnections = *settings_.MaxConnections;
             return options;
           }(),
           [this] {
             http::Router router;
-            routes::SetupRoutes(router, {.users = users_,
+            routes::SetupRoutes(router, {.database = database_,
+                                         .users = users_,
                                          .scanners = scanners_,
                                          .apiKeys = apiKeys_,
                                          .equipment = equipment_,
+                                         .groupTasks = workflows_.groupTasks,
                                          .delivery = delivery_,
                                          .presence = presence_,
                                          .permissions = permissions_,
@@ -153,7 +157,10 @@ Application::Application(settings::Settings settings)
                                          .log = activityLog_,
                                          .clock = clock_,
                                          .avatarFolder = settings_.FolderPaths.PublicStatic + "avatars/",
-                                         .loginFailures = loginFailures_});
+                                         .loginFailures = loginFailures_,
+                                         .metrics = metrics_,
+                                         .metricsToken = settings_.MetricsToken,
+                                         .sampleMetrics = [this] { return sampleMetrics(); }});
             return router;
           }()),
       stepLockTicker_(server_, workflows_.stepLocks, delivery_, clock_),
@@ -199,6 +206,17 @@ int Application::Run() {
   stopServing();
   return 0;
 }
+
+metrics::Sampled Application::sampleMetrics() const {
+  const store::Database::PoolUse pool = database_.Pool();
+  return {.openConnections = server_.OpenConnections(),
+          .registeredDashboards = registry_.Clients().size(),
+          .hubQueueLength = hub_.QueueLength(),
+          .stepsRunning = workflows_.liveOutputs.Running(),
+          .databaseConnectionsInUse = pool.inUse,
+          .databaseWaits = pool.waits};
+}
+
 
 void Application::stopServing() {
   spdlog::info("Server is stopping");

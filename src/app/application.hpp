@@ -20,6 +20,8 @@
 #include "logs/activitylog.hpp"
 #include "logs/catalogues.hpp"
 #include "platform/http/server.hpp"
+#include "platform/metrics/exposition.hpp"
+#include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
 #include "realtime/presence.hpp"
 #include "realtime/registry.hpp"
@@ -54,9 +56,11 @@ class Application {
   void stopServing();
   // Stops the parts that run, in the reverse order of their start.
   void stopParts();
+  metrics::Sampled sampleMetrics() const;
 
   const settings::Settings settings_;
   const base::SystemClock clock_;
+  metrics::Metrics metrics_;
   store::Database database_;
   logs::Catalogues catalogues_;
   const logs::ActivityLog activityLog_;

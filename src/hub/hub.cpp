@@ -20,7 +20,8 @@ void refuseUnauthorized(const std::shared_ptr<HubConnection>& conn) {
 
 Hub::Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
          const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
-         PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock)
+         PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock,
+         metrics::Metrics& metrics)
     : registry_(registry),
       users_(users),
       presence_(presence),
@@ -28,6 +29,7 @@ Hub::Hub(realtime::Registry& registry, store::UsersRepository& users, const real
       buildSnapshot_(std::move(buildSnapshot)),
       commands_(commands),
       permissions_(std::move(permissions)),
+      metrics_(metrics),
       activityLog_(activityLog),
       clock_(clock) {}
 
@@ -117,7 +119,10 @@ void Hub::handleMessage(const HubConnection& conn, const std::string& text) {
     return;
   }
   Sender sender{.userId = *identity.userId, .sessionId = *identity.sessionId};
-  switch (RunCommand(*command, sender, message->Body, permissions_)) {
+  const auto started = std::chrono::steady_clock::now();
+  const CommandOutcome outcome = RunCommand(*command, sender, message->Body, permissions_);
+  metrics_.ObserveCommand(message->Cmd, std::chrono::steady_clock::now() - started);
+  switch (outcome) {
     case CommandOutcome::Handled:
       break;
     case CommandOutcome::Unhandled:

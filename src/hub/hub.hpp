@@ -11,6 +11,7 @@
 #include "hub/commandtable.hpp"
 #include "hub/hubevents.hpp"
 #include "logs/activitylog.hpp"
+#include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
 #include "realtime/presence.hpp"
 #include "realtime/registry.hpp"
@@ -28,7 +29,8 @@ class Hub {
  public:
   Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
       const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
-      PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock);
+      PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock,
+      metrics::Metrics& metrics);
   ~Hub();
   Hub(const Hub&) = delete;
   Hub& operator=(const Hub&) = delete;
@@ -45,6 +47,9 @@ class Hub {
   // it takes, after running the event's `taken`).
   void Handle(const HubEvent& event);
 
+  // Events submitted and not yet taken; any thread.
+  size_t QueueLength() const { return events_.Size(); }
+
  private:
   void run();
   void registerConnection(const std::shared_ptr<HubConnection>& conn);
@@ -58,6 +63,7 @@ class Hub {
   const SnapshotBuilder buildSnapshot_;
   const CommandTable& commands_;
   const PermissionCheck permissions_;
+  metrics::Metrics& metrics_;
   const logs::ActivityLog& activityLog_;
   const base::Clock& clock_;
 

@@ -11,6 +11,11 @@ void HubQueue::Push(HubEvent event) {
   changed_.notify_one();
 }
 
+size_t HubQueue::Size() const {
+  std::lock_guard lock(mutex_);
+  return events_.size();
+}
+
 std::optional<HubEvent> HubQueue::Pop() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return closed_ || !events_.empty(); });

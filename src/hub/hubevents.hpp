@@ -48,9 +48,11 @@ class HubQueue {
   // Waits for the oldest event; none once the queue is closed (events still waiting are dropped).
   std::optional<HubEvent> Pop();
   void Close();
+  // Events waiting now.
+  size_t Size() const;
 
  private:
-  std::mutex mutex_;
+  mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<HubEvent> events_;
   bool closed_ = false;

@@ -60,4 +60,8 @@ std::optional<http::Response> Authentication::ApiKey(http::Request& request) con
   return std::nullopt;
 }
 
+std::optional<http::Response> Authentication::UserSessionOrApiKey(http::Request& request) const {
+  return request.HasHeader("X-Api-Key") ? ApiKey(request) : UserSession(request);
+}
+
 }  // namespace routes

@@ -11,7 +11,7 @@
 #include "store/scannersrepository.hpp"
 #include "store/usersrepository.hpp"
 
-// The three authentication steps in front of protected handlers (http::Middleware). Each either
+// The authentication steps in front of protected handlers (http::Middleware). Each either
 // refuses with 401 "Unauthorized" or stores who is calling (routes/caller.hpp) in the request.
 namespace routes {
 
@@ -29,6 +29,8 @@ class Authentication {
   // the owner as a CallingUser without session. The use counts even when the handler then
   // refuses the request.
   std::optional<http::Response> ApiKey(http::Request& request) const;
+  // ApiKey when the request carries "X-Api-Key", UserSession otherwise.
+  std::optional<http::Response> UserSessionOrApiKey(http::Request& request) const;
 
  private:
   store::UsersRepository& users_;

@@ -5,8 +5,10 @@
 #include "routes/auth.hpp"
 #include "routes/equipment/equipment.hpp"
 #include "routes/grouptask/grouptask.hpp"
+#include "routes/health/health.hpp"
 #include "routes/logreader/logreader.hpp"
 #include "routes/scanner/scanner.hpp"
+#include "routes/scrape/scrape.hpp"
 #include "routes/user/user.hpp"
 
 namespace routes {
@@ -25,13 +27,14 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   auto auth =
       std::make_shared<const Authentication>(use.users, use.scanners, use.apiKeys, use.delivery, use.log, use.clock);
   auto user = std::make_shared<const user::UserRoutes>(use.users, use.delivery, use.presence, use.log, use.clock,
-                                                       use.avatarFolder, use.loginFailures);
+                                                       use.avatarFolder, use.loginFailures, use.metrics);
   auto scanner = std::make_shared<const scanner::ScannerRoutes>(use.scanners, use.delivery, use.log, use.clock);
   auto logReader = std::make_shared<const logreader::LogReader>(use.permissions, use.log);
   auto equipment = std::make_shared<const equipment::EquipmentRoutes>(use.equipment, use.inventory);
   const http::Middleware userSession = bound(auth, &Authentication::UserSession);
   const http::Middleware scannerSession = bound(auth, &Authentication::ScannerSession);
   const http::Middleware apiKey = bound(auth, &Authentication::ApiKey);
+  const http::Middleware userSessionOrApiKey = bound(auth, &Authentication::UserSessionOrApiKey);
 
   router.Add("POST", "/v1/user/auth/login", {}, bound(user, &user::UserRoutes::Login));
   router.Add("DELETE", "/v1/user/auth/logout", {userSession}, bound(user, &user::UserRoutes::Logout));
@@ -44,7 +47,14 @@ void SetupRoutes(http::Router& router, const RouteDependencies& use) {
   router.Add("GET", "/v1/log/", {userSession}, bound(logReader, &logreader::LogReader::GetSystemLog));
   router.Add("POST", "/v1/grouptasks/start", {apiKey},
              grouptask::StartGroupTaskHandler(use.permissions, use.categoryGroups, use.runner));
+  router.Add("GET", "/v1/grouptasks/:id", {userSessionOrApiKey},
+             grouptask::GetGroupTaskHandler(use.permissions, use.groupTasks));
   router.Add("POST", "/v1/equipment/scanned", {}, bound(equipment, &equipment::EquipmentRoutes::EquipmentScanned));
+  router.Add("GET", "/healthz", {}, health::Healthz);
+  router.Add("GET", "/readyz", {}, health::ReadyzHandler(use.database));
+  if (use.metricsToken) {
+    router.Add("GET", "/metrics", {}, scrape::MetricsHandler(*use.metricsToken, use.metrics, use.sampleMetrics));
+  }
 }
 
 }  // namespace routes

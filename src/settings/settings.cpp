@@ -82,6 +82,16 @@ unsigned long WholeNumberSetting(std::string_view key, std::string_view value, u
 
 unsigned DefaultStepConcurrency() { return std::max(4u, 4 * std::thread::hardware_concurrency()); }
 
+std::string TokenSetting(std::string_view key, std::string_view value) {
+  constexpr size_t kMinLength = 16;
+  if (value.size() < kMinLength ||
+      !std::all_of(value.begin(), value.end(), [](char c) { return c > ' ' && c < 127; })) {
+    throw InvalidSetting(std::string(key) + " must be at least " + std::to_string(kMinLength) +
+                         " visible ASCII characters without spaces");
+  }
+  return std::string(value);
+}
+
 std::vector<std::string> VariableNamesSetting(std::string_view key, std::string_view value) {
   std::vector<std::string> names;
   std::istringstream entries{std::string(value)};
@@ -146,6 +156,9 @@ Settings Load() {
   constexpr unsigned long kAnyDays = 100'000;  // far beyond any use, and no overflow as a duration
   envNumber("LOG_RETENTION_DAYS", 0, kAnyDays, loaded.LogRetentionDays);
   envNumber("PUBLISHED_FILES_RETENTION_DAYS", 0, kAnyDays, loaded.PublishedFilesRetentionDays);
+  if (const std::string token = env("METRICS_TOKEN"); !token.empty()) {
+    loaded.MetricsToken = TokenSetting("METRICS_TOKEN", token);
+  }
   return loaded;
 }
 

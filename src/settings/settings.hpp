@@ -62,6 +62,8 @@ struct Settings {
   // Whole days activity-log files and published step files are kept; 0: forever.
   unsigned LogRetentionDays = 0;
   unsigned PublishedFilesRetentionDays = 0;
+  // The bearer token of GET /metrics; unset: the route does not exist.
+  std::optional<std::string> MetricsToken;
 };
 
 // A setting whose value breaks its rule; the message names the setting and the rule.
@@ -72,6 +74,10 @@ struct InvalidSetting : std::runtime_error {
 // The value as a whole number from min to max (decimal digits only); InvalidSetting naming the
 // setting otherwise.
 unsigned long WholeNumberSetting(std::string_view key, std::string_view value, unsigned long min, unsigned long max);
+
+// A token sent in a header: visible ASCII without spaces (33 to 126), at least 16 characters;
+// InvalidSetting naming the setting otherwise.
+std::string TokenSetting(std::string_view key, std::string_view value);
 
 // The names of a comma-separated list, spaces around them and empty entries dropped; InvalidSetting
 // naming the setting when one is not an environment variable name ([A-Za-z_][A-Za-z0-9_]*).

@@ -7,7 +7,8 @@ namespace settings {
 
 namespace {
 
-constexpr std::string_view kSecrets[] = {"MARIADB_PASSWORD", "MASTER_ACCOUNT_INITIAL_PASSWORD", "INVENTORY_TOKEN"};
+constexpr std::string_view kSecrets[] = {"MARIADB_PASSWORD", "MASTER_ACCOUNT_INITIAL_PASSWORD", "INVENTORY_TOKEN",
+                                         "METRICS_TOKEN"};
 
 bool isWithheld(std::string_view name, const std::vector<std::string>& passthrough) {
   return std::ranges::find(kSecrets, name) != std::end(kSecrets) &&

@@ -158,6 +158,7 @@ struct Database::Impl {
   std::condition_variable released;
   std::vector<std::unique_ptr<Connection>> idle;
   size_t open = 0;  // idle plus checked out
+  uint64_t waits = 0;
 
   // A new connection, or the client's error text.
   std::variant<std::unique_ptr<Connection>, std::string> connect() {
@@ -182,7 +183,9 @@ struct Database::Impl {
 
   std::variant<std::unique_ptr<Connection>, std::string> checkOut() {
     std::unique_lock lock(mutex);
-    if (!released.wait_for(lock, settings.timeout, [&] { return !idle.empty() || open < kMaxConnections; }))
+    auto available = [&] { return !idle.empty() || open < kMaxConnections; };
+    if (!available()) ++waits;
+    if (!released.wait_for(lock, settings.timeout, available))
       return std::string("Timed out waiting for a free database connection");
     if (!idle.empty()) {
       auto connection = std::move(idle.back());
@@ -323,6 +326,12 @@ Result Database::Query(std::string_view sql, const std::vector<Param>& params) {
     impl_->giveBack(std::move(connection));
   }
   return result;
+}
+
+Database::PoolUse Database::Pool() const {
+  if (!impl_) return {};
+  std::lock_guard lock(impl_->mutex);
+  return {.inUse = impl_->open - impl_->idle.size(), .waits = impl_->waits};
 }
 
 }  // namespace store

@@ -64,6 +64,12 @@ class Database {
   // Convenience for statements whose result set is not needed.
   Result Exec(std::string_view sql, const std::vector<Param>& params = {}) { return Query(sql, params); }
 
+  struct PoolUse {
+    size_t inUse = 0;    // connections checked out now
+    uint64_t waits = 0;  // calls since the start that found every connection busy and waited
+  };
+  PoolUse Pool() const;
+
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;  // made by Open

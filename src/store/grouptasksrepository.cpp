@@ -106,4 +106,11 @@ Outcome<std::vector<records::GroupTaskSteps>> GroupTasksRepository::AllSteps() {
   return AllRows(db_.Query("SELECT " + GroupTaskStepsColumns + " FROM group_task_steps"), GroupTaskStepsFromRow);
 }
 
+Outcome<std::vector<records::GroupTaskSteps>> GroupTasksRepository::StepsOfGroupTask(const std::string& groupTaskId) {
+  return AllRows(db_.Query("SELECT " + GroupTaskStepsColumns +
+                               " FROM group_task_steps WHERE group_tasks_id = ? ORDER BY step, started_at",
+                           {groupTaskId}),
+                 GroupTaskStepsFromRow);
+}
+
 }  // namespace store

@@ -32,6 +32,8 @@ class GroupTasksRepository {
   virtual Outcome<std::optional<records::GroupTaskSteps>> FindStep(const std::string& stepId);
   virtual Outcome<std::vector<records::GroupTaskSteps>> StepsWithStatus(uint8_t status);
   virtual Outcome<std::vector<records::GroupTaskSteps>> AllSteps();
+  // The steps of one group task in step order (a repeated step in the order it was run).
+  virtual Outcome<std::vector<records::GroupTaskSteps>> StepsOfGroupTask(const std::string& groupTaskId);
 
  protected:
   Database& db_;

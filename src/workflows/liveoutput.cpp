@@ -75,7 +75,15 @@ void LiveOutputs::Add(const RunningStep& step, std::string_view piece, bool ende
 
 void LiveOutputs::End(const std::string& taskStepId) {
   std::lock_guard lock(mutex_);
-  outputs_.erase(taskStepId);
+  auto output = outputs_.find(taskStepId);
+  if (output == outputs_.end()) return;
+  durations_.Observe(std::chrono::steady_clock::now() - output->second.began);
+  outputs_.erase(output);
+}
+
+size_t LiveOutputs::Running() const {
+  std::lock_guard lock(mutex_);
+  return outputs_.size();
 }
 
 std::map<std::string, std::string> LiveOutputs::All() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -8,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
 
 namespace workflows {
@@ -33,12 +35,14 @@ struct RunningStep {
 };
 
 // The output of the steps whose scripts run now: sent as it arrives to those who may view the
-// group task's category (command 39), and kept for dashboards that connect meanwhile.
+// group task's category (command 39), and kept for dashboards that connect meanwhile. From Begin
+// to End a step counts as running, and the time between is its duration in the metrics.
 class LiveOutputs {
  public:
   static constexpr size_t kMaxFrameBytes = 65536;
 
-  explicit LiveOutputs(const realtime::Delivery& delivery) : delivery_(delivery) {}
+  LiveOutputs(const realtime::Delivery& delivery, metrics::Histogram& durations)
+      : delivery_(delivery), durations_(durations) {}
 
   void Begin(const RunningStep& step);
   // The output written since the last call; ended: the script has ended and this is the rest.
@@ -46,14 +50,18 @@ class LiveOutputs {
   void End(const std::string& taskStepId);
   // The output so far of every running step, by step id.
   std::map<std::string, std::string> All() const;
+  // Steps between Begin and End now.
+  size_t Running() const;
 
  private:
   struct Output {
     std::string text;
     size_t sent = 0;  // bytes covered by the frames sent
+    std::chrono::steady_clock::time_point began = std::chrono::steady_clock::now();
   };
 
   const realtime::Delivery& delivery_;
+  metrics::Histogram& durations_;
   mutable std::mutex mutex_;
   std::map<std::string, Output> outputs_;
 };

@@ -74,16 +74,16 @@ void Runner::release(const std::string& groupTaskId) {
   runEnded_.notify_all();
 }
 
-void Runner::StartGroupTask(const std::string& userId, records::GroupTasks groupTask) {
+std::optional<std::string> Runner::StartGroupTask(const std::string& userId, records::GroupTasks groupTask) {
   std::optional<std::string> id = crypto::NewUuid();
   if (!id) {
     spdlog::error("Failed to create a group task id");
-    return;
+    return std::nullopt;
   }
   std::optional<RunClaim> claim = Claim(*id);
   if (!claim) {
     spdlog::debug("Refused a group task start while the runner is stopped");
-    return;
+    return std::nullopt;
   }
   groupTask.Id = *id;
   groupTask.CreatorUserId = userId;
@@ -102,6 +102,7 @@ void Runner::StartGroupTask(const std::string& userId, records::GroupTasks group
                                .TaskInputs = ""});
   activityLog_.Add(logs::GroupTasksEntry::GroupTaskStarted,
                    {{"userId", userId}, {"groupTaskId", groupTask.Id}, {"groupTaskName", groupTask.GroupName}});
+  return groupTask.Id;
 }
 
 void Runner::StartRun(RunClaim claim, RunGroupTaskArgs args) {

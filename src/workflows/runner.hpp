@@ -90,7 +90,7 @@ class Runner {
   // Creates the group task (id, creator, step 1, running, start time), announces it (command 3,
   // RememberId included), starts its first step on a thread of its own and writes entry 0.
   // Returns at once.
-  void StartGroupTask(const std::string& userId, records::GroupTasks groupTask);
+  std::optional<std::string> StartGroupTask(const std::string& userId, records::GroupTasks groupTask);
 
   // None while the group task has a run (waiting for its turn or running) or the runner is stopped.
   std::optional<RunClaim> Claim(const std::string& groupTaskId);

@@ -3,6 +3,7 @@
 #include "accounts/systempermissions.hpp"
 #include "base/clock.hpp"
 #include "logs/activitylog.hpp"
+#include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
 #include "settings/settings.hpp"
 #include "store/database.hpp"
@@ -29,7 +30,8 @@ namespace workflows {
 struct Workflows {
   Workflows(store::Database& db, const settings::FolderPaths& folders, const realtime::Delivery& delivery,
             const accounts::PermissionCatalogue& catalogue, const logs::ActivityLog& activityLog,
-            const base::Clock& clock, RunnerOptions runnerOptions = {}, PackageInstallOptions packageOptions = {})
+            const base::Clock& clock, metrics::Metrics& metrics, RunnerOptions runnerOptions = {},
+            PackageInstallOptions packageOptions = {})
       : delivery(delivery),
         activityLog(activityLog),
         clock(clock),
@@ -37,7 +39,7 @@ struct Workflows {
         groupsFolder(folders),
         taskFolders(folders),
         processGroups(folders.GroupTasksRunningTasks),
-        liveOutputs(delivery),
+        liveOutputs(delivery, metrics.stepDurations),
         records(groupTasks, delivery, activityLog, taskFolders, stepInputs, clock),
         runner(categoryGroups, records, taskFolders, processGroups, liveOutputs, activityLog, clock,
                std::move(runnerOptions)),

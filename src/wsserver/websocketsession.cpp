@@ -148,7 +148,10 @@ void WebSocketSession::submit(hub::HubEventKind kind, std::string message, std::
       .kind = kind, .conn = shared_from_this(), .message = std::move(message), .taken = std::move(taken)});
 }
 
-bool WebSocketSession::WriteText(std::shared_ptr<const std::string> frame) { return enqueue({std::move(frame)}); }
+bool WebSocketSession::WriteText(std::shared_ptr<const std::string> frame) {
+  if (options_.metrics) options_.metrics->deliveries.Add();
+  return enqueue({std::move(frame)});
+}
 
 bool WebSocketSession::WriteClose(uint16_t code) { return enqueue({nullptr, code}); }
 
@@ -182,6 +185,7 @@ bool WebSocketSession::enqueue(Outgoing frame) {
     }
   }
   if (overflowed) {
+    if (options_.metrics) options_.metrics->slowConnectionsDropped.Add();
     spdlog::error("Dropping a ws connection with more than {} bytes unsent", options_.maxUnsentBytes);
     net::post(strand_, [self = shared_from_this()] { self->closeSocket(); });
   }

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "hub/hubevents.hpp"
+#include "platform/metrics/metrics.hpp"
 #include "wsserver/closingtcpstream.hpp"
 
 namespace wsserver {
@@ -36,6 +37,7 @@ struct WebSocketOptions {
   // this many bytes has stopped reading and is dropped: the socket is closed, its waiting frames
   // are discarded, and reading ends with Unregister.
   size_t maxUnsentBytes = 16 * 1024 * 1024;
+  metrics::Metrics* metrics = nullptr;  // counts frames and dropped dashboards when given
 };
 
 // One dashboard WebSocket connection. All network work runs on the connection's strand; any

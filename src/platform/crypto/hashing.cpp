@@ -1,6 +1,7 @@
 #include "platform/crypto/hashing.hpp"
 
 #include <crypt.h>
+#include <openssl/crypto.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -11,9 +12,24 @@
 
 namespace crypto {
 
-std::string Sha256Hex(std::string_view data) {
+namespace {
+
+std::array<unsigned char, SHA256_DIGEST_LENGTH> sha256(std::string_view data) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> digest{};
   SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
+  return digest;
+}
+
+}  // namespace
+
+bool SecretsEqual(std::string_view a, std::string_view b) {
+  const auto digestA = sha256(a);
+  const auto digestB = sha256(b);
+  return CRYPTO_memcmp(digestA.data(), digestB.data(), digestA.size()) == 0;
+}
+
+std::string Sha256Hex(std::string_view data) {
+  const auto digest = sha256(data);
   static constexpr char hex[] = "0123456789abcdef";
   std::string out;
   out.reserve(digest.size() * 2);

@@ -10,6 +10,7 @@ namespace http {
 class ConnectionCount {
  public:
   explicit ConnectionCount(size_t cap) : cap_(cap) {}
+  size_t Open() const { return open_.load(std::memory_order_relaxed); }
 
  private:
   friend class ConnectionSlot;

@@ -25,6 +25,7 @@ class Listener : public std::enable_shared_from_this<Listener> {
   // Binds to the first address of the host that accepts and listens; the error text on failure.
   std::string Listen(const std::string& host, const std::string& port);
   unsigned short Port() const;
+  size_t OpenConnections() const { return connections_->Open(); }
   void StartAccepting();
   // Any thread; closes the listening socket on the strand. Open connections are not touched.
   void StopAccepting();

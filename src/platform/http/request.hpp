@@ -18,6 +18,7 @@ struct Request {
   std::string remoteAddress;
   std::vector<std::pair<std::string, std::string>> headers;  // in arrival order, names as sent
   std::unordered_map<std::string, std::string> params;       // path parameters by name
+  std::string_view route;  // the pattern of the route that matched (it lives as long as the router); empty if none
   // What middleware found out about the request, in a type of the application's choosing.
   std::any context;
 

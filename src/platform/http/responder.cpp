@@ -16,22 +16,28 @@ bool isUpgradePath(std::string_view path) {
   return path.size() >= prefix.size() && EqualsIgnoringCase(path.substr(0, prefix.size()), prefix);
 }
 
+// The route label of a request no route answered.
+std::string_view unroutedLabel(const Request& request) { return isUpgradePath(request.path) ? "/ws" : "other"; }
+
 }  // namespace
 
-Responder::Responder(Router router, std::string publicFolder, UpgradeHandler upgrade, bool requestLog)
+Responder::Responder(Router router, std::string publicFolder, UpgradeHandler upgrade, bool requestLog,
+                     metrics::Metrics* metrics)
     : router_(std::move(router)),
       publicFolder_(std::move(publicFolder)),
       upgrade_(std::move(upgrade)),
-      requestLog_(requestLog) {}
+      requestLog_(requestLog),
+      metrics_(metrics) {}
 
 std::optional<Response> Responder::Respond(Request& request, ConnectionHandover& handover,
                                            std::chrono::steady_clock::time_point received) const {
   if (IsPreflight(request)) return AnswerPreflight(request);
   std::optional<Response> response = respondGuarded(request, handover);
   if (handover.Taken()) response.reset();
+  const unsigned status = response ? response->status : 101;
+  if (metrics_) metrics_->httpRequests.Count(request.route.empty() ? unroutedLabel(request) : request.route, status);
   if (requestLog_) {
-    WriteRequestLog(response ? response->status : 101, std::chrono::steady_clock::now() - received, request.method,
-                    request.path);
+    WriteRequestLog(status, std::chrono::steady_clock::now() - received, request.method, request.path);
   }
   return response;
 }

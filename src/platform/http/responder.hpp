@@ -4,6 +4,7 @@
 #include "platform/http/response.hpp"
 #include "platform/http/router.hpp"
 #include "platform/http/server.hpp"
+#include "platform/metrics/metrics.hpp"
 
 #include <chrono>
 #include <optional>
@@ -19,7 +20,9 @@ namespace http {
 // connection over (logged as 101). Runs on the handler pool.
 class Responder {
  public:
-  Responder(Router router, std::string publicFolder, UpgradeHandler upgrade, bool requestLog);
+  // metrics, when given, counts every answer by route and status.
+  Responder(Router router, std::string publicFolder, UpgradeHandler upgrade, bool requestLog,
+            metrics::Metrics* metrics);
 
   // `received` is when the request had been read, the start of its logged latency.
   std::optional<Response> Respond(Request& request, ConnectionHandover& handover,
@@ -33,6 +36,7 @@ class Responder {
   std::string publicFolder_;
   UpgradeHandler upgrade_;
   bool requestLog_;
+  metrics::Metrics* metrics_;
 };
 
 }  // namespace http

@@ -46,7 +46,8 @@ std::vector<std::string_view> SplitPath(std::string_view path) {
 void Router::Add(std::string method, std::string pattern, std::vector<Middleware> middleware, Handler handler) {
   std::vector<std::string> segments;
   for (std::string_view segment : SplitPath(pattern)) segments.emplace_back(segment);
-  routes_.push_back({std::move(method), std::move(segments), std::move(middleware), std::move(handler)});
+  routes_.push_back(
+      {std::move(method), std::move(pattern), std::move(segments), std::move(middleware), std::move(handler)});
 }
 
 std::optional<Response> Router::Dispatch(Request& request) const {
@@ -54,6 +55,7 @@ std::optional<Response> Router::Dispatch(Request& request) const {
     if (!methodMatches(route.method, request.method) || !matchSegments(route.segments, request.path, &request.params)) {
       continue;
     }
+    request.route = route.pattern;
     for (const Middleware& step : route.middleware) {
       if (std::optional<Response> refusal = step(request)) return refusal;
     }

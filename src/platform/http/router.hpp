@@ -18,7 +18,7 @@ using Middleware = std::function<std::optional<Response>(Request&)>;
 // Routes are tried in the order they were added. A pattern such as "/v1/user/session/:id"
 // matches without regard to ASCII letter case and with or without a trailing "/" on either
 // side; ":name" matches exactly one non-empty segment and is stored in Request::params. A route
-// for GET also answers HEAD.
+// for GET also answers HEAD. The pattern of the matching route is noted in Request::route.
 class Router {
  public:
   void Add(std::string method, std::string pattern, std::vector<Middleware> middleware, Handler handler);
@@ -37,6 +37,7 @@ class Router {
  private:
   struct Route {
     std::string method;
+    std::string pattern;
     std::vector<std::string> segments;
     std::vector<Middleware> middleware;
     Handler handler;

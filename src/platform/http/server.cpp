@@ -30,7 +30,8 @@ constexpr size_t descriptorReserve = 1024;
 struct Server::State {
   State(ServerOptions options, Router router)
       : options(std::move(options)),
-        responder(std::move(router), this->options.publicFolder, this->options.upgrade, this->options.requestLog),
+        responder(std::move(router), this->options.publicFolder, this->options.upgrade, this->options.requestLog,
+                  this->options.metrics),
         pool(this->options.handlerThreads) {}
 
   ServerOptions options;
@@ -109,6 +110,8 @@ std::string Server::Start() {
 }
 
 unsigned short Server::Port() const { return state_->listener ? state_->listener->Port() : 0; }
+
+size_t Server::OpenConnections() const { return state_->listener ? state_->listener->OpenConnections() : 0; }
 
 std::string Server::Run() {
   if (std::string error = Start(); !error.empty()) return error;

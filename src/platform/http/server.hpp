@@ -3,6 +3,7 @@
 #include "platform/http/request.hpp"
 #include "platform/http/response.hpp"
 #include "platform/http/router.hpp"
+#include "platform/metrics/metrics.hpp"
 
 #include <chrono>
 #include <cstddef>
@@ -34,6 +35,8 @@ struct ServerOptions {
   std::chrono::milliseconds writeTimeout = std::chrono::seconds(30);
   // Open connections at most, HTTP and taken over alike; a request beyond them is answered 503.
   size_t maxConnections = 10000;
+  // Counts every answer by route and status when given; must outlive the server.
+  metrics::Metrics* metrics = nullptr;
 };
 
 // A tick repeated on the server's network threads until Stop (or destruction). It must be
@@ -69,6 +72,8 @@ class Server {
   std::string Start();
   // The bound port after a successful Start.
   unsigned short Port() const;
+  // Connections open now, HTTP and taken over alike; 0 before Start.
+  size_t OpenConnections() const;
   // Start, then serve until the process ends. Returns only when binding or listening fails,
   // with the error text (or after Stop from another thread, with an empty text).
   std::string Run();

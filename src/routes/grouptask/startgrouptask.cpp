@@ -66,8 +66,10 @@ http::Response StartGroupTask(const accounts::Permissions& permissions, const wo
   groupTask.Description = body.Description;
   groupTask.NumberOfSteps = static_cast<uint8_t>(group.Tasks.size());
   groupTask.GlobalInputs = convertJsonGlobalInputToStruct(*globalInputs, group.GlobalInputs);
-  runner.StartGroupTask(userId, std::move(groupTask));
-  return http::Response::Status(200);
+  std::optional<std::string> groupTaskId = runner.StartGroupTask(userId, std::move(groupTask));
+  http::Response response = http::Response::Status(200);
+  if (groupTaskId) response.SetHeader("X-Group-Task-Id", *groupTaskId);
+  return response;
 }
 
 http::Handler StartGroupTaskHandler(const accounts::Permissions& permissions,

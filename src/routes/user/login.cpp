@@ -12,7 +12,34 @@
 
 namespace routes::user {
 
+namespace {
+
+// Each refusal of a login has its own status: a wrong name or password (or a malformed body) 400,
+// a deactivated account 401, a locked-out username 429.
+metrics::LoginOutcome outcomeOf(unsigned status) {
+  switch (status) {
+    case 200:
+      return metrics::LoginOutcome::Success;
+    case 400:
+      return metrics::LoginOutcome::Refused;
+    case 401:
+      return metrics::LoginOutcome::Deactivated;
+    case 429:
+      return metrics::LoginOutcome::LockedOut;
+    default:
+      return metrics::LoginOutcome::Failed;
+  }
+}
+
+}  // namespace
+
 http::Response UserRoutes::Login(http::Request& request) const {
+  http::Response response = attemptLogin(request);
+  metrics_.CountLogin(outcomeOf(response.status));
+  return response;
+}
+
+http::Response UserRoutes::attemptLogin(http::Request& request) const {
   records::UserLoginRequest body;
   if (auto refusal = routes::ParseBody(request, body)) return *refusal;
   if (auto refusal = routes::ValidateBody(body)) return *refusal;

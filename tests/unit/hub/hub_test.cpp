@@ -166,6 +166,7 @@ class Hub : public ::testing::Test {
       {(logRoot_ / "system").string() + "/", (logRoot_ / "grouptasks").string() + "/"}, catalogues, clock};
 
   std::set<std::string> granted;  // the permissions every user holds
+  metrics::Metrics metrics;
   std::vector<std::pair<hub::Sender, boost::json::object>> dispatched;
   hub::CommandTable commands{[this] {
     std::vector<hub::Command> rows;
@@ -189,7 +190,8 @@ class Hub : public ::testing::Test {
       {.has = [this](const std::string&, const std::string& permission) { return granted.contains(permission); },
        .hasXY = [](const std::string&, std::string_view, std::string_view) { return false; }},
       activityLog,
-      clock};
+      clock,
+      metrics};
 };
 
 TEST_F(Hub, RefusesARegistrationWithoutAValidSessionWith4001) {

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Documented ahead of the routes that serve them, which are being added beside this document.
-// Remove each once it is routed here.
-const std::set<std::string> documentedAhead = {"GET /v1/grouptasks/:id", "GET /healthz", "GET /readyz", "GET /metrics"};
-
 // Every operation of docs/api/openapi.yaml as the router lists routes: "DELETE /v1/user/session/:id".
 // The document keeps the layout of its "paths:": a path two blanks in, its methods four.
 std::set<std::string> documentedRoutes() {
@@ -50,10 +46,12 @@ struct ServedRoutes : unopenedtest::UnopenedParts {
 
   std::set<std::string> listing() {
     http::Router router;
-    routes::SetupRoutes(router, {.users = users,
+    routes::SetupRoutes(router, {.database = unopened,
+                                 .users = users,
                                  .scanners = scanners,
                                  .apiKeys = apiKeys,
                                  .equipment = equipment,
+                                 .groupTasks = workflows.groupTasks,
                                  .delivery = delivery,
                                  .presence = presence,
                                  .permissions = permissions,
@@ -63,7 +61,10 @@ struct ServedRoutes : unopenedtest::UnopenedParts {
                                  .log = log,
                                  .clock = clock,
                                  .avatarFolder = "avatars/",
-                                 .loginFailures = loginFailures});
+                                 .loginFailures = loginFailures,
+                                 .metrics = metrics,
+                                 .metricsToken = "a-token-of-sixteen-or-more",  // so that /metrics is routed
+                                 .sampleMetrics = [] { return metrics::Sampled{}; }});
     std::vector<std::string> routes = router.Listing();
     return {routes.begin(), routes.end()};
   }
@@ -75,7 +76,7 @@ TEST(OpenApiDocument, DocumentsEveryRouteAndOnlyRoutes) {
   const std::set<std::string> served = ServedRoutes().listing();
   for (const std::string& route : served) EXPECT_TRUE(documented.contains(route)) << route << " is not documented";
   for (const std::string& route : documented) {
-    EXPECT_TRUE(served.contains(route) || documentedAhead.contains(route)) << route << " is not routed";
+    EXPECT_TRUE(served.contains(route)) << route << " is not routed";
   }
 }
 

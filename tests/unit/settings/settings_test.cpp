@@ -57,6 +57,16 @@ TEST(VariableNamesSetting, SplitsAtCommasAndRefusesWhatIsNoName) {
   }
 }
 
+TEST(TokenSetting, TakesOnlyLongVisibleAsciiTokens) {
+  EXPECT_EQ(settings::TokenSetting("METRICS_TOKEN", "0123456789abcdef"), "0123456789abcdef");
+  EXPECT_EQ(settings::TokenSetting("METRICS_TOKEN", "!~#$%&'()*+,-./:;<=>?@[]^_`{|}"),
+            "!~#$%&'()*+,-./:;<=>?@[]^_`{|}");
+  for (const char* bad : {"", "0123456789abcde", "0123456789 abcdef", "0123456789abcdef\t", "0123456789abcdef\x7f",
+                          "0123456789abcd\u00e9f"}) {
+    EXPECT_THROW(settings::TokenSetting("METRICS_TOKEN", bad), settings::InvalidSetting) << bad;
+  }
+}
+
 // Loads in docker mode (the environment alone) with only the step-run settings varied.
 class StepRunSettingsTest : public ::testing::Test {
  protected:

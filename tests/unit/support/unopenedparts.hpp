@@ -23,7 +23,8 @@ struct UnopenedParts {
   accounts::Permissions permissions{users, roles};
   accounts::PermissionCatalogue permissionCatalogue{roles, users, clock};
   settings::FolderPaths folders;
-  workflows::Workflows workflows{unopened, folders, delivery, permissionCatalogue, log, clock};
+  metrics::Metrics metrics;
+  workflows::Workflows workflows{unopened, folders, delivery, permissionCatalogue, log, clock, metrics};
 };
 
 }  // namespace unopenedtest

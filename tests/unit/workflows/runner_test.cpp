@@ -87,7 +87,8 @@ class RunnerTest : public ::testing::Test {
   workflows::StepInputs stepInputs;
   workflows::GroupTaskRecords records{repository, delivery, activityLog, taskFolders, stepInputs, clock};
   workflows::StepProcessGroups processGroups{folders.GroupTasksRunningTasks};
-  workflows::LiveOutputs liveOutputs{delivery};
+  metrics::Histogram stepDurations;
+  workflows::LiveOutputs liveOutputs{delivery, stepDurations};
   workflows::Runner runner{categoryGroups, records, taskFolders, processGroups, liveOutputs, activityLog, clock};
 
   // Claims the group task's run and starts it; false when the claim is refused.

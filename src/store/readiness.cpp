@@ -1,0 +1,7 @@
+#include "store/readiness.hpp"
+
+namespace store {
+
+bool DatabaseAnswers(Database& db) { return db.Query("SELECT 1").ok(); }
+
+}  // namespace store
