@@ -14,6 +14,7 @@
 #include <array>
 #include <chrono>
 #include <iterator>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
@@ -84,6 +85,7 @@ class ClosingTcpStream {
       return;
     }
     stream_.expires_after(drainLimit_);
+    drained_ = std::make_unique<std::array<char, 2048>>();
     net::async_compose<std::decay_t<Handler>, void(boost::beast::error_code)>(Drain{*this}, handler, stream_);
   }
 
@@ -101,7 +103,7 @@ class ClosingTcpStream {
         return self.complete({});
       }
       reading = true;
-      owner.stream_.async_read_some(boost::asio::buffer(owner.drained_), std::move(self));
+      owner.stream_.async_read_some(boost::asio::buffer(*owner.drained_), std::move(self));
     }
   };
 
@@ -109,7 +111,7 @@ class ClosingTcpStream {
   SerialWrites writes_{stream_};
   const std::chrono::milliseconds drainLimit_;
   const boost::beast::websocket::close_reason* receivedClose_ = nullptr;
-  std::array<char, 2048> drained_{};
+  std::unique_ptr<std::array<char, 2048>> drained_;  // only while draining: most connections never do
 };
 
 // Found by the WebSocket stream through argument-dependent lookup.

@@ -20,6 +20,11 @@ constexpr int binaryMessageType = 2;
 // Waiting frames go out together, up to this many bytes per write (a larger frame goes alone):
 // one system call for a backlog of small ones, while the unsent cap still sees what waits.
 constexpr size_t batchBytes = 64 * 1024;
+// What one read takes at most, sized to a dashboard's usual message: every open connection holds
+// this much while its read waits. Longer messages arrive in several reads.
+constexpr size_t readPieceBytes = 512;
+// A read buffer grown past this by a long message is given back once the message is handed on.
+constexpr size_t keptReadBufferBytes = 4096;
 constexpr uint16_t abnormalClosure = 1006;
 constexpr uint16_t noStatusReceived = 1005;
 
@@ -82,7 +87,8 @@ void WebSocketSession::onAccept(beast::error_code error) {
 void WebSocketSession::doRead() {
   reading_ = true;
   // Piece by piece, so that a long message arriving slowly counts as a peer alive.
-  ws_.async_read_some(readBuffer_, 0, beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
+  ws_.async_read_some(readBuffer_, readPieceBytes,
+                      beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
 }
 
 void WebSocketSession::onRead(beast::error_code error, size_t) {
@@ -91,14 +97,19 @@ void WebSocketSession::onRead(beast::error_code error, size_t) {
   noteReceived();
   if (!ws_.is_message_done()) return doRead();
   if (!ws_.got_text()) {
-    readBuffer_.clear();
+    clearReadBuffer();
     spdlog::error("websocket message received of type {}", binaryMessageType);
     return doRead();
   }
   std::string message = beast::buffers_to_string(readBuffer_.data());
-  readBuffer_.clear();
+  clearReadBuffer();
   submit(hub::HubEventKind::Message, std::move(message),
          [self = shared_from_this()] { net::post(self->strand_, [self] { self->doRead(); }); });
+}
+
+void WebSocketSession::clearReadBuffer() {
+  readBuffer_.clear();
+  if (readBuffer_.capacity() > keptReadBufferBytes) readBuffer_.shrink_to_fit();
 }
 
 void WebSocketSession::noteReceived() {
@@ -260,7 +271,7 @@ bool WebSocketSession::finishBatch(beast::error_code error) {
   bool more = false;
   {
     std::lock_guard lock(mutex_);
-    batch_.clear();
+    batch_ = {};  // its room would stay with an idle connection
     if (error) {
       failed = !ended_;
       ended_ = true;

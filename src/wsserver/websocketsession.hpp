@@ -75,6 +75,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   void onAccept(boost::beast::error_code error);
   void doRead();
   void onRead(boost::beast::error_code error, size_t bytes);
+  void clearReadBuffer();
   void noteReceived();
   void awaitSilence();
   void onSilence(boost::beast::error_code error);

@@ -230,9 +230,13 @@ TEST_F(WebSocketSessionTest, HandsTextFramesToTheHubInOrderAndSkipsBinaryOnes) {
   dashboard.ws().write(net::buffer(std::string("\x01\x02")));
   dashboard.ws().text(true);
   dashboard.ws().write(net::buffer(std::string("second")));
+  // Far longer than one read takes.
+  const std::string longMessage(70000, 'l');
+  dashboard.ws().write(net::buffer(longMessage));
 
   hub::HubEvent first = recorder_.At(1);
   hub::HubEvent second = recorder_.At(2);
+  EXPECT_EQ(recorder_.At(3).message, longMessage);
   EXPECT_EQ(first.kind, hub::HubEventKind::Message);
   EXPECT_EQ(first.message, R"({"Cmd":5})");
   EXPECT_EQ(second.kind, hub::HubEventKind::Message);
