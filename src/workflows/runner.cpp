@@ -36,13 +36,15 @@ RunClaim::~RunClaim() {
 void Runner::Start() {
   std::lock_guard lock(mutex_);
   accepting_ = true;
+  skipGrace_ = false;
   slots_.Open();
 }
 
 void Runner::Stop() {
   std::unique_lock lock(mutex_);
   accepting_ = false;
-  for (auto& [id, run] : runs_) run->stopper.Stop(options_.stopGrace);
+  const auto grace = skipGrace_ ? std::chrono::milliseconds(0) : options_.stopGrace;
+  for (auto& [id, run] : runs_) run->stopper.Stop(grace);
   slots_.Close();
   // Each run records its interrupted step before it ends; claims not yet used are given up soon.
   runEnded_.wait(lock, [this] { return runs_.empty(); });
@@ -51,6 +53,7 @@ void Runner::Stop() {
 
 void Runner::SkipGrace() {
   std::lock_guard lock(mutex_);
+  skipGrace_ = true;
   for (auto& [id, run] : runs_) run->stopper.Stop(std::chrono::milliseconds(0));
 }
 

@@ -84,12 +84,13 @@ class Runner {
   // grace period), records their steps as interrupted and waits for every run to end. Not to be
   // called from a run.
   void Stop();
-  // During Stop: SIGKILL at once to what still runs.
+  // SIGKILL at once to what still runs, and no grace period for the Stop that follows. Any thread,
+  // also before Stop begins.
   void SkipGrace();
 
   // Creates the group task (id, creator, step 1, running, start time), announces it (command 3,
   // RememberId included), starts its first step on a thread of its own and writes entry 0.
-  // Returns at once.
+  // Returns at once, with the new id; none when the runner refused.
   std::optional<std::string> StartGroupTask(const std::string& userId, records::GroupTasks groupTask);
 
   // None while the group task has a run (waiting for its turn or running) or the runner is stopped.
@@ -138,6 +139,7 @@ class Runner {
   std::mutex mutex_;
   std::condition_variable runEnded_;
   bool accepting_ = false;
+  bool skipGrace_ = false;
   std::map<std::string, std::unique_ptr<ActiveRun>> runs_;  // by group task id
   std::vector<std::unique_ptr<ActiveRun>> endedRuns_;       // threads about to return, not yet joined
 };

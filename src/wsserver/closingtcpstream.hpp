@@ -9,16 +9,23 @@
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "wsserver/serialwrites.hpp"
+
 #include <array>
 #include <chrono>
+#include <iterator>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace wsserver {
 
-// The TCP layer of a dashboard's WebSocket. It differs from beast::tcp_stream only in how the
-// connection ends after the close frames (the library's teardown half-closes and then waits
-// without limit for the peer's end of stream, which a peer may never send):
+// The TCP layer of a dashboard's WebSocket. It differs from beast::tcp_stream in two ways.
+// Writes: the WebSocket library writes its control frames (pings, pongs, close) through
+// async_write_some, and the session writes its data frames itself through WriteAtOnce and
+// WriteWhole; each is written whole, one after the other, so their bytes never interleave.
+// The end of the connection after the close frames (the library's teardown half-closes and then
+// waits without limit for the peer's end of stream, which a peer may never send):
 // - once the peer's close frame has been received, the handshake is complete and the socket is
 //   closed at once;
 // - when the server closed without one (a message too big, a protocol error), the peer may still
@@ -28,9 +35,13 @@ class ClosingTcpStream {
  public:
   using next_layer_type = boost::beast::tcp_stream;
   using executor_type = next_layer_type::executor_type;
+  using Buffers = SerialWrites::Buffers;
 
   ClosingTcpStream(boost::asio::ip::tcp::socket&& socket, std::chrono::milliseconds drainLimit)
       : stream_(std::move(socket)), drainLimit_(drainLimit) {}
+
+  ClosingTcpStream(const ClosingTcpStream&) = delete;
+  ClosingTcpStream& operator=(const ClosingTcpStream&) = delete;
 
   // The WebSocket stream's record of the close frame received (its reason()); it must outlive
   // this stream's teardown.
@@ -44,9 +55,22 @@ class ClosingTcpStream {
     return stream_.async_read_some(buffers, std::forward<Token>(token));
   }
 
+  // Written whole: the library's frame never shares the socket with part of another write.
   template <class ConstBuffers, class Token>
   auto async_write_some(const ConstBuffers& buffers, Token&& token) {
-    return stream_.async_write_some(buffers, std::forward<Token>(token));
+    return writes_.AsyncWrite(
+        Buffers(boost::asio::buffer_sequence_begin(buffers), boost::asio::buffer_sequence_end(buffers)),
+        std::forward<Token>(token));
+  }
+
+  // Strand only; see SerialWrites.
+  bool WriteAtOnce(Buffers& buffers) { return writes_.WriteAtOnce(buffers); }
+
+  // Strand only. Writes all of `buffers` after the writes asked for before; they must stay valid
+  // until the handler runs.
+  template <class Token>
+  auto WriteWhole(Buffers buffers, Token&& token) {
+    return writes_.AsyncWrite(std::move(buffers), std::forward<Token>(token));
   }
 
   template <class Handler>
@@ -61,6 +85,7 @@ class ClosingTcpStream {
       return;
     }
     stream_.expires_after(drainLimit_);
+    drained_ = std::make_unique<std::array<char, 2048>>();
     net::async_compose<std::decay_t<Handler>, void(boost::beast::error_code)>(Drain{*this}, handler, stream_);
   }
 
@@ -78,14 +103,15 @@ class ClosingTcpStream {
         return self.complete({});
       }
       reading = true;
-      owner.stream_.async_read_some(boost::asio::buffer(owner.drained_), std::move(self));
+      owner.stream_.async_read_some(boost::asio::buffer(*owner.drained_), std::move(self));
     }
   };
 
   next_layer_type stream_;
+  SerialWrites writes_{stream_};
   const std::chrono::milliseconds drainLimit_;
   const boost::beast::websocket::close_reason* receivedClose_ = nullptr;
-  std::array<char, 2048> drained_{};
+  std::unique_ptr<std::array<char, 2048>> drained_;  // only while draining: most connections never do
 };
 
 // Found by the WebSocket stream through argument-dependent lookup.

@@ -6,6 +6,8 @@
 #include <boost/beast/core/buffers_to_string.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <optional>
+
 namespace wsserver {
 
 namespace net = boost::asio;
@@ -15,6 +17,14 @@ namespace websocket = boost::beast::websocket;
 namespace {
 
 constexpr int binaryMessageType = 2;
+// Waiting frames go out together, up to this many bytes per write (a larger frame goes alone):
+// one system call for a backlog of small ones, while the unsent cap still sees what waits.
+constexpr size_t batchBytes = 64 * 1024;
+// What one read takes at most, sized to a dashboard's usual message: every open connection holds
+// this much while its read waits. Longer messages arrive in several reads.
+constexpr size_t readPieceBytes = 512;
+// A read buffer grown past this by a long message is given back once the message is handed on.
+constexpr size_t keptReadBufferBytes = 4096;
 constexpr uint16_t abnormalClosure = 1006;
 constexpr uint16_t noStatusReceived = 1005;
 
@@ -40,14 +50,13 @@ WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::Connectio
       options_(options),
       identity_(std::move(identity)),
       submit_(std::move(submit)),
+      writeStarts_(net::use_service<WriteStarts>(net::query(strand_, net::execution::context))),
       silenceTimer_(strand_) {}
 
 void WebSocketSession::Start(UpgradeRequest request) {
   net::dispatch(strand_, [self = shared_from_this(), request = std::move(request)]() mutable {
     self->request_ = std::move(request);
     self->ws_.read_message_max(self->options_.maxReceivedMessageBytes);
-    // One frame per message; dashboards reassemble either way, but fewer frames cost less.
-    self->ws_.auto_fragment(false);
     // The library's own idle pings cannot keep the two periods apart, so only its limit on the
     // upgrade and on the closing handshake is used.
     websocket::stream_base::timeout limits{};
@@ -78,7 +87,8 @@ void WebSocketSession::onAccept(beast::error_code error) {
 void WebSocketSession::doRead() {
   reading_ = true;
   // Piece by piece, so that a long message arriving slowly counts as a peer alive.
-  ws_.async_read_some(readBuffer_, 0, beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
+  ws_.async_read_some(readBuffer_, readPieceBytes,
+                      beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
 }
 
 void WebSocketSession::onRead(beast::error_code error, size_t) {
@@ -87,14 +97,19 @@ void WebSocketSession::onRead(beast::error_code error, size_t) {
   noteReceived();
   if (!ws_.is_message_done()) return doRead();
   if (!ws_.got_text()) {
-    readBuffer_.clear();
+    clearReadBuffer();
     spdlog::error("websocket message received of type {}", binaryMessageType);
     return doRead();
   }
   std::string message = beast::buffers_to_string(readBuffer_.data());
-  readBuffer_.clear();
+  clearReadBuffer();
   submit(hub::HubEventKind::Message, std::move(message),
          [self = shared_from_this()] { net::post(self->strand_, [self] { self->doRead(); }); });
+}
+
+void WebSocketSession::clearReadBuffer() {
+  readBuffer_.clear();
+  if (readBuffer_.capacity() > keptReadBufferBytes) readBuffer_.shrink_to_fit();
 }
 
 void WebSocketSession::noteReceived() {
@@ -193,39 +208,74 @@ bool WebSocketSession::enqueue(Outgoing frame) {
     spdlog::error("Failed to write ws message, err: {}", failure);
     return false;
   }
-  if (startWriting) net::post(strand_, [self = shared_from_this()] { self->doWrite(); });
+  if (startWriting) writeStarts_.Request(shared_from_this());
   return true;
 }
 
+void WebSocketSession::WriteOnThisThread() {
+  net::dispatch(strand_, [self = shared_from_this()] { self->doWrite(); });
+}
+
 void WebSocketSession::doWrite() {
-  Outgoing frame;
-  {
-    std::lock_guard lock(mutex_);
-    if (ended_) {
-      writing_ = false;
+  for (;;) {
+    std::optional<uint16_t> closeCode;
+    {
+      std::lock_guard lock(mutex_);
+      // The library stops being open once a close frame has come in: no data frame may follow it.
+      if (!ended_ && !ws_.is_open()) {
+        ended_ = true;
+        queue_.clear();
+        unsentBytes_ = 0;
+      }
+      if (ended_) {
+        writing_ = false;
+        return;
+      }
+      if (!queue_.front().text) {
+        closeCode = queue_.front().closeCode;
+        unsentBytes_ -= queue_.front().Size();
+        queue_.pop_front();
+      }
+      for (size_t bytes = 0; !closeCode && !queue_.empty() && queue_.front().text;) {
+        bytes += queue_.front().Size();
+        if (!batch_.empty() && bytes > batchBytes) break;
+        unsentBytes_ -= queue_.front().Size();
+        batch_.push_back(std::move(queue_.front()));
+        queue_.pop_front();
+      }
+    }
+    if (closeCode) {
+      closing_ = true;
+      // Only the two-byte code, no reason text.
+      ws_.async_close(websocket::close_reason(*closeCode),
+                      [self = shared_from_this()](beast::error_code error) { self->onWrite(error, 0); });
       return;
     }
-    frame = queue_.front();  // stays queued until written, which keeps its buffer alive
-    unsentBytes_ -= frame.Size();
-  }
-  if (frame.text) {
-    ws_.text(true);
-    ws_.async_write(net::buffer(*frame.text),
-                    beast::bind_front_handler(&WebSocketSession::onWrite, shared_from_this()));
-  } else {
-    closing_ = true;
-    // Only the two-byte code, no reason text.
-    ws_.async_close(websocket::close_reason(frame.closeCode),
-                    [self = shared_from_this()](beast::error_code error) { self->onWrite(error, 0); });
+    ClosingTcpStream::Buffers buffers;
+    buffers.reserve(2 * batch_.size());
+    for (const Outgoing& frame : batch_) {
+      buffers.push_back(frame.header.Buffer());
+      buffers.push_back(net::buffer(*frame.text));
+    }
+    if (!ws_.next_layer().WriteAtOnce(buffers)) {
+      ws_.next_layer().WriteWhole(std::move(buffers),
+                                  beast::bind_front_handler(&WebSocketSession::onWrite, shared_from_this()));
+      return;
+    }
+    if (!finishBatch({})) return;
   }
 }
 
 void WebSocketSession::onWrite(beast::error_code error, size_t) {
+  if (finishBatch(error)) doWrite();
+}
+
+bool WebSocketSession::finishBatch(beast::error_code error) {
   bool failed = false;
   bool more = false;
   {
     std::lock_guard lock(mutex_);
-    queue_.pop_front();
+    batch_ = {};  // its room would stay with an idle connection
     if (error) {
       failed = !ended_;
       ended_ = true;
@@ -238,7 +288,7 @@ void WebSocketSession::onWrite(beast::error_code error, size_t) {
     }
   }
   if (failed) fail(error);
-  if (more) doWrite();
+  return more;
 }
 
 void WebSocketSession::closeSocket() {

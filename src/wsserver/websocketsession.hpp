@@ -15,10 +15,13 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "hub/hubevents.hpp"
 #include "platform/metrics/metrics.hpp"
 #include "wsserver/closingtcpstream.hpp"
+#include "wsserver/textframeheader.hpp"
+#include "wsserver/writestarts.hpp"
 
 namespace wsserver {
 
@@ -60,10 +63,13 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   const hub::ConnectionIdentity& Identity() const override { return identity_; }
 
  private:
+  friend class WriteStarts;
+
   // A text frame, or a close frame when `text` is empty.
   struct Outgoing {
     std::shared_ptr<const std::string> text;
     uint16_t closeCode = 0;
+    TextFrameHeader header{text ? text->size() : 0};
     size_t Size() const { return text ? text->size() : 2; }
   };
 
@@ -71,13 +77,18 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   void onAccept(boost::beast::error_code error);
   void doRead();
   void onRead(boost::beast::error_code error, size_t bytes);
+  void clearReadBuffer();
   void noteReceived();
   void awaitSilence();
   void onSilence(boost::beast::error_code error);
   void endReading(boost::beast::error_code error);
   void submit(hub::HubEventKind kind, std::string message, std::function<void()> taken);
+  // Network threads only: writes right here when the strand is free, else right after it.
+  void WriteOnThisThread();
   void doWrite();
   void onWrite(boost::beast::error_code error, size_t bytes);
+  // The batch is out or failed; true when more waits to be written.
+  bool finishBatch(boost::beast::error_code error);
   void closeSocket();
 
   using Stream = boost::beast::websocket::stream<ClosingTcpStream>;
@@ -88,6 +99,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   boost::beast::flat_buffer readBuffer_;
   const hub::ConnectionIdentity identity_;
   const hub::SubmitHubEvent submit_;
+  WriteStarts& writeStarts_;
 
   // Strand only: the watch on a silent peer.
   boost::asio::steady_timer silenceTimer_;
@@ -97,11 +109,11 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   bool pingInFlight_ = false;
   bool closing_ = false;  // the close frame is being sent: the close timeout governs from here
 
-  mutable std::mutex mutex_;  // guards the write state below
-  // While `writing_`, the front is the frame being written (kept here until it completes).
-  std::deque<Outgoing> queue_;
-  bool writing_ = false;
-  size_t unsentBytes_ = 0;  // queued and not yet started
+  mutable std::mutex mutex_;     // guards the write state below
+  std::deque<Outgoing> queue_;   // waiting, not yet started
+  std::vector<Outgoing> batch_;  // being written, kept until the write completes
+  bool writing_ = false;         // a write or the close is under way, or about to start
+  size_t unsentBytes_ = 0;       // the frames in queue_
   bool closeQueued_ = false;
   bool ended_ = false;  // reading ended or the connection was dropped: nothing more goes out
 };

@@ -14,6 +14,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <condition_variable>
@@ -92,7 +93,10 @@ class ConsoleCapture {
 // A browser tab: a blocking WebSocket client.
 class Dashboard {
  public:
-  explicit Dashboard(unsigned short port) : ws_(context_) {
+  // A small receive buffer makes the server's writes stop part way more often.
+  explicit Dashboard(unsigned short port, std::optional<int> receiveBuffer = std::nullopt) : ws_(context_) {
+    ws_.next_layer().open(tcp::v4());
+    if (receiveBuffer) ws_.next_layer().set_option(net::socket_base::receive_buffer_size(*receiveBuffer));
     ws_.next_layer().connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), port));
     ws_.handshake("127.0.0.1", "/ws");
   }
@@ -226,9 +230,13 @@ TEST_F(WebSocketSessionTest, HandsTextFramesToTheHubInOrderAndSkipsBinaryOnes) {
   dashboard.ws().write(net::buffer(std::string("\x01\x02")));
   dashboard.ws().text(true);
   dashboard.ws().write(net::buffer(std::string("second")));
+  // Far longer than one read takes.
+  const std::string longMessage(70000, 'l');
+  dashboard.ws().write(net::buffer(longMessage));
 
   hub::HubEvent first = recorder_.At(1);
   hub::HubEvent second = recorder_.At(2);
+  EXPECT_EQ(recorder_.At(3).message, longMessage);
   EXPECT_EQ(first.kind, hub::HubEventKind::Message);
   EXPECT_EQ(first.message, R"({"Cmd":5})");
   EXPECT_EQ(second.kind, hub::HubEventKind::Message);
@@ -426,6 +434,59 @@ TEST_F(WebSocketSessionTest, OneFrameLargerThanTheCapStillReachesADashboardThatR
   ASSERT_TRUE(conn->WriteText(large));
   dashboard.ws().read_message_max(0);
   EXPECT_EQ(dashboard.Read().size(), large->size());
+}
+
+TEST_F(WebSocketSessionTest, FramesFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
+  Dashboard dashboard(port());
+  auto conn = registered();
+  constexpr int writers = 4;
+  constexpr int framesEach = 400;
+  // Lengths on both sides of each header form, and now and then one larger than a batch.
+  const size_t lengths[] = {3, 125, 126, 127, 900};
+  std::vector<std::jthread> threads;
+  for (int writer = 0; writer < writers; ++writer) {
+    threads.emplace_back([&, writer] {
+      for (int i = 0; i < framesEach; ++i) {
+        std::string text = std::to_string(writer) + ":" + std::to_string(i) + ":";
+        size_t length = i % 50 == 0 ? 65535 + i % 100 : lengths[i % 5];
+        text.resize(std::max(length, text.size()), '.');
+        ASSERT_TRUE(conn->WriteText(std::make_shared<const std::string>(std::move(text))));
+      }
+    });
+  }
+  std::array<int, writers> next{};
+  for (int received = 0; received < writers * framesEach; ++received) {
+    std::string text = dashboard.Read();
+    int writer = std::stoi(text);
+    ASSERT_EQ(text.substr(0, text.find(':', 2) + 1), std::to_string(writer) + ":" + std::to_string(next[writer]) + ":");
+    ++next[writer];
+  }
+  EXPECT_FALSE(conn->Closed());
+}
+
+TEST_F(WebSocketSessionTest, PongsGoOutBetweenWholeDataFrames) {
+  Dashboard dashboard(port(), 4096);
+  auto conn = registered();
+  int pongs = 0;
+  dashboard.ws().control_callback([&](websocket::frame_type kind, beast::string_view) {
+    if (kind == websocket::frame_type::pong) ++pongs;
+  });
+  constexpr int frames = 2000;
+  std::jthread writer([&] {
+    auto text = std::make_shared<const std::string>(3000, 'd');
+    for (int i = 0; i < frames; ++i) ASSERT_TRUE(conn->WriteText(text));
+  });
+  // The dashboard's parser fails on any byte of a pong inside a data frame.
+  for (int i = 0; i < frames; ++i) {
+    if (i % 4 == 0) dashboard.ws().ping({});
+    EXPECT_EQ(dashboard.Read().size(), 3000u);
+  }
+  // Each pong waits for the data being written when its ping came in; more frames let the rest out.
+  for (int tick = 0; tick < 1000 && pongs < frames / 4; ++tick) {
+    ASSERT_TRUE(conn->WriteText(std::make_shared<const std::string>("tick")));
+    EXPECT_EQ(dashboard.Read(), "tick");
+  }
+  EXPECT_EQ(pongs, frames / 4);
 }
 
 }  // namespace

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <boost/asio/execution_context.hpp>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace wsserver {
+
+class WebSocketSession;
+
+// Starts the writes of many dashboard connections with one hand-over to the network threads.
+// A broadcast queues a frame on every connection from a thread outside them, and one post per
+// connection would wake a sleeping network thread each time. Here requests are gathered, one
+// hand-over is posted for them, and the network thread that runs it writes to a round of
+// connections in turn (one whose strand is busy writes right after), handing what is left to the
+// next thread. Frames for connections still waiting join their write. One per network context
+// (an Asio service), so it ends with the context.
+class WriteStarts : public boost::asio::execution_context::service {
+ public:
+  static boost::asio::execution_context::id id;
+
+  explicit WriteStarts(boost::asio::execution_context& context) : service(context) {}
+
+  // Any thread. The session's write starts soon on its strand.
+  void Request(std::shared_ptr<WebSocketSession> session);
+
+ private:
+  void postHandOver();
+  void handOver();
+  // The context is going away: what still waits would only keep its sessions alive.
+  void shutdown() override;
+
+  std::mutex mutex_;
+  std::vector<std::shared_ptr<WebSocketSession>> requested_;
+  bool handOverPosted_ = false;  // and not yet run: requests wait for it
+};
+
+}  // namespace wsserver
