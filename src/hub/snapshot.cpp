@@ -45,9 +45,8 @@ std::vector<records::Scanner> Snapshot::allScanners() const {
 
 std::optional<std::vector<records::Role>> Snapshot::allRoles() const { return listOrNone(roles_.AllRoles(), "roles"); }
 
-std::vector<RolePermissions> Snapshot::rolesPermissions() const {
+std::vector<RolePermissions> Snapshot::rolesPermissions(const std::optional<std::vector<records::Role>>& roles) const {
   std::vector<RolePermissions> rolesPermissions;
-  auto roles = allRoles();
   auto rows = listOrNone(roles_.AllRolePermissions(), "role permissions");
   if (!roles) return rolesPermissions;
   for (const auto& role : *roles) {
@@ -83,7 +82,7 @@ boost::json::value Snapshot::Build(const std::string& userId) const {
   state.AllUsers = allUsers();
   state.Scanners = allScanners();
   state.AllRoles = allRoles();
-  state.RolesPermissions = rolesPermissions();
+  state.RolesPermissions = rolesPermissions(state.AllRoles);
   return boost::json::value_from(state);
 }
 

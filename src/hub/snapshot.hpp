@@ -52,8 +52,8 @@ class Snapshot {
   std::vector<records::Scanner> allScanners() const;
   // By ascending sorting order.
   std::optional<std::vector<records::Role>> allRoles() const;
-  // One entry per role, in the order of allRoles.
-  std::vector<RolePermissions> rolesPermissions() const;
+  // One entry per role of the list allRoles read, in its order; none when that read failed.
+  std::vector<RolePermissions> rolesPermissions(const std::optional<std::vector<records::Role>>& roles) const;
   // The user's keys without tokens: only their digests are stored, and those are never shown.
   std::optional<std::vector<records::UserApiKey>> apiKeysOf(const std::string& userId) const;
 
