@@ -1,6 +1,7 @@
 #include "platform/http/openfile.hpp"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,10 +23,11 @@ std::shared_ptr<const OpenFile> OpenFile::Open(const std::string& path) {
 
 OpenFile::~OpenFile() { ::close(descriptor_); }
 
-ssize_t OpenFile::ReadAt(std::uint64_t offset, char* into, std::size_t size) const {
+ssize_t OpenFile::SendTo(int descriptor, std::uint64_t offset, std::size_t size) const {
   for (;;) {
-    ssize_t read = ::pread(descriptor_, into, size, static_cast<off_t>(offset));
-    if (read >= 0 || errno != EINTR) return read;
+    auto at = static_cast<off_t>(offset);
+    ssize_t sent = ::sendfile(descriptor, descriptor_, &at, size);
+    if (sent >= 0 || errno != EINTR) return sent;
   }
 }
 

@@ -22,8 +22,9 @@ class OpenFile {
 
   std::uint64_t Size() const { return size_; }
   std::time_t ModifiedAt() const { return modifiedAt_; }
-  // Up to `size` bytes from `offset`; 0 at the end of the file, -1 on a read error.
-  ssize_t ReadAt(std::uint64_t offset, char* into, std::size_t size) const;
+  // Copies up to `size` bytes from `offset` to the descriptor in the kernel (sendfile): the
+  // count sent, 0 at the end of the file, -1 with errno set (EAGAIN: a non-blocking socket is full).
+  ssize_t SendTo(int descriptor, std::uint64_t offset, std::size_t size) const;
 
  private:
   OpenFile(int descriptor, std::uint64_t size, std::time_t modifiedAt)

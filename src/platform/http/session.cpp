@@ -13,6 +13,9 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <algorithm>
+#include <cerrno>
+
 namespace http {
 
 namespace net = boost::asio;
@@ -28,6 +31,8 @@ constexpr std::chrono::seconds drainTime{5};
 // A connection beyond the cap holds a descriptor only briefly while it waits for its request.
 constexpr std::chrono::seconds overCapReadTimeout{5};
 constexpr std::size_t drainChunk = 64 * 1024;
+// The most of a file sent to one connection before the others of its thread get a turn.
+constexpr std::uint64_t sendTurnBytes = 1024 * 1024;
 constexpr std::string_view continueLine = "HTTP/1.1 100 Continue\r\n\r\n";
 
 // Client-side hang-ups and our own closing are routine; anything else is worth a debug line.
@@ -46,18 +51,21 @@ bool isHttpParseError(beast::error_code error) {
 
 bool bodyForbidden(unsigned status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
-bhttp::response<ResponseBody> toMessage(Response response, unsigned version, bool headOnly, bool keepAlive) {
+// The header and text of the answer; a file body stays in the response for sendfile.
+bhttp::response<bhttp::string_body> toMessage(Response& response, unsigned version, bool headOnly, bool keepAlive) {
   AllowAnyOrigin(response);
-  bhttp::response<ResponseBody> message;
+  bhttp::response<bhttp::string_body> message;
   message.version(version);
   message.result(response.status);
   if (std::string_view reason = ReasonPhrase(response.status); !reason.empty()) message.reason(reason);
   for (auto& [name, value] : response.headers) message.insert(name, value);
-  if (!bodyForbidden(response.status)) {
-    message.body() = {std::move(response.body), std::move(response.file)};
-    message.content_length(ResponseBody::size(message.body()));
+  if (bodyForbidden(response.status)) {
+    response.file.reset();
+  } else {
+    message.content_length(response.file ? response.file->length : response.body.size());
     // HEAD keeps the Content-Length of the body it does not get.
-    if (headOnly) message.body() = {};
+    if (headOnly) response.file.reset();
+    if (!headOnly && !response.file) message.body() = std::move(response.body);
   }
   message.keep_alive(keepAlive);
   return message;
@@ -68,11 +76,14 @@ bhttp::response<ResponseBody> toMessage(Response response, unsigned version, boo
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& responder, net::thread_pool& pool,
                          std::chrono::milliseconds writeTimeout, ConnectionSlot slot)
     : stream_(std::move(socket)),
+      sendTimer_(stream_.get_executor()),
       responder_(responder),
       pool_(pool),
       writeTimeout_(writeTimeout),
       slot_(std::move(slot)) {
   beast::error_code error;
+  // sendfile must return instead of blocking a network thread when the socket is full.
+  stream_.socket().native_non_blocking(true, error);
   net::ip::tcp::endpoint remote = stream_.socket().remote_endpoint(error);
   if (error) return;
   net::ip::address address = remote.address();
@@ -160,16 +171,20 @@ void HttpSession::dispatchToPool() {
     if (!response) return;  // taken over, or to be closed
     net::post(self->stream_.get_executor(),
               [self, response = std::move(*response), headOnly, keepAlive, version]() mutable {
-                self->startWrite(toMessage(std::move(response), version, headOnly, keepAlive), &HttpSession::onSent);
+                self->startWrite(std::move(response), version, headOnly, keepAlive, &HttpSession::onSent);
               });
   });
 }
 
-void HttpSession::startWrite(bhttp::response<ResponseBody> message, void (HttpSession::*then)()) {
+void HttpSession::startWrite(Response response, unsigned version, bool headOnly, bool keepAlive,
+                             void (HttpSession::*then)()) {
   serializer_.reset();
-  keepAlive_ = message.keep_alive();
-  response_ = std::move(message);
+  response_ = toMessage(response, version, headOnly, keepAlive);
+  file_ = std::move(response.file);
+  keepAlive_ = keepAlive;
   serializer_.emplace(response_);
+  // With a file, the serializer writes the header only.
+  serializer_->split(file_.has_value());
   afterWrite_ = then;
   doWritePiece();
 }
@@ -183,11 +198,61 @@ void HttpSession::doWritePiece() {
 
 void HttpSession::onWrotePiece(beast::error_code error, std::size_t) {
   if (error) return fail(error, "write");
+  if (file_ && serializer_->is_header_done()) return doSendFile();
   if (!serializer_->is_done()) return doWritePiece();
+  finishWrite();
+}
+
+void HttpSession::doSendFile() {
+  stream_.expires_never();
+  std::uint64_t sentThisTurn = 0;
+  while (file_->length > 0) {
+    // Other connections of this thread get their turn after every few pieces.
+    if (sentThisTurn >= sendTurnBytes) return waitWritable();
+    std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(file_->length, sendTurnBytes));
+    ssize_t sent = file_->file->SendTo(stream_.socket().native_handle(), file_->offset, wanted);
+    if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return waitWritable();
+    if (sent <= 0) {
+      // A file that shrank, a read error or a closed socket ends the connection: the announced
+      // length cannot be kept.
+      if (sent < 0) fail(beast::error_code(errno, beast::system_category()), "write");
+      return;
+    }
+    file_->offset += static_cast<std::uint64_t>(sent);
+    file_->length -= static_cast<std::uint64_t>(sent);
+    sentThisTurn += static_cast<std::uint64_t>(sent);
+  }
+  finishWrite();
+}
+
+void HttpSession::waitWritable() {
+  // The limit is on progress, as for the other writes: a slow reader of a large file keeps going.
+  sendTimer_.expires_after(writeTimeout_);
+  sendTimer_.async_wait(beast::bind_front_handler(&HttpSession::onSendStalled, shared_from_this()));
+  stream_.socket().async_wait(net::socket_base::wait_write,
+                              beast::bind_front_handler(&HttpSession::onWritable, shared_from_this()));
+}
+
+void HttpSession::onWritable(beast::error_code error) {
+  // Also tells a stall handler that is already queued that progress was made.
+  sendTimer_.expires_at(net::steady_timer::time_point::max());
+  if (error) return fail(error, "write");
+  doSendFile();
+}
+
+void HttpSession::onSendStalled(beast::error_code error) {
+  if (error || sendTimer_.expiry() > net::steady_timer::clock_type::now()) return;
+  // The pending wait ends with an error and the connection with it.
+  beast::error_code ignored;
+  stream_.socket().cancel(ignored);
+}
+
+void HttpSession::finishWrite() {
   stream_.expires_never();
   // Frees the file and the answer's text before the connection waits for its next request.
   serializer_.reset();
   response_ = {};
+  file_.reset();
   (this->*afterWrite_)();
 }
 
@@ -198,7 +263,7 @@ void HttpSession::onSent() {
 
 void HttpSession::refuse(unsigned status) {
   stream_.expires_never();
-  startWrite(toMessage(Response::Status(status), 11, false, false), &HttpSession::onRefusalSent);
+  startWrite(Response::Status(status), 11, false, false, &HttpSession::onRefusalSent);
 }
 
 void HttpSession::onRefusalSent() {

@@ -2,15 +2,17 @@
 
 #include "platform/http/connectionslot.hpp"
 #include "platform/http/responder.hpp"
-#include "platform/http/responsebody.hpp"
+#include "platform/http/response.hpp"
 #include "platform/http/upgrade.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/serializer.hpp>
+#include <boost/beast/http/string_body.hpp>
 
 #include <chrono>
 #include <memory>
@@ -19,7 +21,8 @@
 namespace http {
 
 // One client connection: reads a request, has the responder answer it on the handler pool,
-// writes the answer on the connection's strand and reads the next one. Lives as long as an
+// writes the answer on the connection's strand and reads the next one. A file's bytes go from
+// the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as long as an
 // operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -39,10 +42,16 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // A failed read: a closed or idle connection ends, a refused request is answered first.
   void onReadFailed(boost::beast::error_code error);
   void dispatchToPool();
-  // Writes the message piece by piece, then calls `then` (a closing answer ends the connection).
-  void startWrite(boost::beast::http::response<ResponseBody> message, void (HttpSession::*then)());
+  // Writes the answer (its header, then its text or its file), then calls `then` (a closing
+  // answer ends the connection).
+  void startWrite(Response response, unsigned version, bool headOnly, bool keepAlive, void (HttpSession::*then)());
   void doWritePiece();
   void onWrotePiece(boost::beast::error_code error, std::size_t bytes);
+  void doSendFile();
+  void waitWritable();
+  void onWritable(boost::beast::error_code error);
+  void onSendStalled(boost::beast::error_code error);
+  void finishWrite();
   void onSent();
   // Answers with the status and closes. The rest of the input is read and discarded for a short
   // while first: closing with unread input makes the kernel reset the connection, and a client
@@ -56,8 +65,12 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::beast::tcp_stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<ConnectionHandover::Parser> parser_;
-  boost::beast::http::response<ResponseBody> response_;
-  std::optional<boost::beast::http::response_serializer<ResponseBody>> serializer_;
+  boost::beast::http::response<boost::beast::http::string_body> response_;
+  std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
+  // The part of a file still to send after the header, and the limit on its progress: the
+  // socket waits of sendfile are outside the stream's own time limit.
+  std::optional<FileContent> file_;
+  boost::asio::steady_timer sendTimer_;
   void (HttpSession::*afterWrite_)() = nullptr;
   bool keepAlive_ = false;
   std::string remoteAddress_;

@@ -5,6 +5,7 @@
 #include "platform/http/openfile.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -83,10 +84,16 @@ http::Request get(std::string path, std::vector<std::pair<std::string, std::stri
   return request;
 }
 
+// The bytes the response's file part sends, through a pipe (the tests' files fit in its buffer).
 std::string contentOf(const http::Response& response) {
   if (!response.file) return {};
-  std::string bytes(response.file->length, '\0');
-  ssize_t read = response.file->file->ReadAt(response.file->offset, bytes.data(), bytes.size());
+  int ends[2];
+  if (::pipe(ends) != 0) return "no pipe";
+  ssize_t sent = response.file->file->SendTo(ends[1], response.file->offset, response.file->length);
+  ::close(ends[1]);
+  std::string bytes(sent < 0 ? 0 : static_cast<size_t>(sent), '\0');
+  ssize_t read = bytes.empty() ? 0 : ::read(ends[0], bytes.data(), bytes.size());
+  ::close(ends[0]);
   bytes.resize(read < 0 ? 0 : static_cast<size_t>(read));
   return bytes;
 }
