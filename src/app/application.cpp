@@ -217,7 +217,6 @@ metrics::Sampled Application::sampleMetrics() const {
           .databaseWaits = pool.waits};
 }
 
-
 void Application::stopServing() {
   spdlog::info("Server is stopping");
   NotifyStopping();
