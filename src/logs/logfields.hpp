@@ -43,8 +43,8 @@ class FieldScope {
 std::span<const Field> CurrentFields();
 
 template <class... Args>
-void LogWithFields(spdlog::level::level_enum level, std::initializer_list<Field> fields, spdlog::format_string_t<Args...> format,
-         Args&&... args) {
+void LogWithFields(spdlog::level::level_enum level, std::initializer_list<Field> fields,
+                   spdlog::format_string_t<Args...> format, Args&&... args) {
   FieldScope scope(fields);
   spdlog::log(level, format, std::forward<Args>(args)...);
 }
