@@ -1,9 +1,13 @@
 #include "logs/consoleformat.hpp"
 
+#include <algorithm>
 #include <boost/json/serialize.hpp>
 #include <boost/json/string.hpp>
 #include <ctime>
+#include <span>
 #include <string_view>
+
+#include "logs/logfields.hpp"
 
 namespace logs {
 
@@ -33,6 +37,23 @@ LevelNames levelNames(spdlog::level::level_enum level) {
 
 void append(spdlog::memory_buf_t& dest, std::string_view text) { dest.append(text.data(), text.data() + text.size()); }
 
+void appendJsonText(spdlog::memory_buf_t& dest, std::string_view text) {
+  append(dest, boost::json::serialize(boost::json::string(text)));
+}
+
+// Each name once: of fields with the same name, the one of the innermost scope.
+void appendFields(spdlog::memory_buf_t& dest) {
+  std::span<const Field> fields = CurrentFields();
+  for (auto field = fields.begin(); field != fields.end(); ++field) {
+    bool hidden = std::any_of(field + 1, fields.end(), [&](const Field& inner) { return inner.key == field->key; });
+    if (hidden) continue;
+    append(dest, ",");
+    appendJsonText(dest, field->key);
+    append(dest, ":");
+    append(dest, boost::json::serialize(field->value));
+  }
+}
+
 }  // namespace
 
 void ColoredLineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memory_buf_t& dest) {
@@ -61,7 +82,8 @@ void JsonLineFormatter::format(const spdlog::details::log_msg& msg, spdlog::memo
   append(dest, R"(","time":)");
   append(dest, std::to_string(seconds));
   append(dest, R"(,"message":)");
-  append(dest, boost::json::serialize(boost::json::string(std::string_view(msg.payload.data(), msg.payload.size()))));
+  appendJsonText(dest, std::string_view(msg.payload.data(), msg.payload.size()));
+  appendFields(dest);
   append(dest, "}\n");
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "logs/logdates.hpp"
+#include "logs/logfields.hpp"
 #include "platform/files/files.hpp"
 
 namespace logs {
@@ -26,6 +27,7 @@ void RemoveLogDaysBefore(const std::string& folder, std::chrono::year_month_day 
     std::optional<std::chrono::year_month_day> day = parseLogDate(name.substr(0, name.size() - kSuffix.size()), error);
     if (!day || std::chrono::sys_days(*day) >= std::chrono::sys_days(firstKept)) continue;
     std::string path = folder + name;
+    FieldScope pathField{{"path", path}};
     if (std::remove(path.c_str()) != 0) {
       spdlog::error("Failed to remove old log file {}: {}", path, std::strerror(errno));
       continue;

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <spdlog/spdlog.h>
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+
+#include "logs/logfields.hpp"
 
 namespace store {
 
@@ -30,7 +30,7 @@ class [[nodiscard]] Outcome {
 
   // "<what>, err: <error>" on the console at error level when the call failed; true on success.
   bool LogFailure(std::string_view what) const {
-    if (!ok()) spdlog::error("{}, err: {}", what, error_);
+    if (!ok()) logs::Error({{"error", error_}}, "{}, err: {}", what, error_);
     return ok();
   }
   // The failure is deliberately passed over: the caller goes on as it would after success.

@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "logs/logfields.hpp"
+
 namespace workflows {
 
 namespace {
@@ -23,7 +25,8 @@ bool removeOldFiles(const fs::path& folder, base::Time firstKept) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) {
-    spdlog::error("Failed to list published files in {}: {}", folder.string(), error.message());
+    logs::Error({{"path", folder.string()}}, "Failed to list published files in {}: {}", folder.string(),
+                error.message());
     return false;
   }
   bool removedAny = false;
@@ -31,6 +34,7 @@ bool removeOldFiles(const fs::path& folder, base::Time firstKept) {
     fs::file_status status = entry.symlink_status(error);
     if (error) continue;
     const fs::path& path = entry.path();
+    logs::FieldScope pathField{{"path", path.string()}};
     if (fs::is_directory(status)) {
       if (!removeOldFiles(path, firstKept)) continue;
       removedAny = true;

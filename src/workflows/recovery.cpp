@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include "base/globals.hpp"
+#include "logs/logfields.hpp"
 
 namespace workflows {
 
@@ -10,6 +11,8 @@ void Recovery::RecoverInterruptedRuns() const {
   auto steps = groupTasks_.StepsWithStatus(base::GroupTasksStatusRunning);
   if (!steps.LogFailure("Failed to read the running group task steps")) return;
   for (records::GroupTaskSteps& step : *steps) {
+    logs::FieldScope stepFields{
+        {"groupTaskId", step.GroupTasksId}, {"taskStepId", step.Id}, {"status", base::GroupTasksStatusFailed}};
     spdlog::warn("Step {} of group task {} was running when the server stopped; it is recorded as failed", step.Id,
                  step.GroupTasksId);
     processGroups_.EndLeftover(step.GroupTasksId);
@@ -21,6 +24,7 @@ void Recovery::RecoverInterruptedRuns() const {
   auto groupTasks = groupTasks_.GroupTasksWithStatus(base::GroupTasksStatusRunning);
   if (!groupTasks.LogFailure("Failed to read the running group tasks")) return;
   for (const records::GroupTasks& groupTask : *groupTasks) {
+    logs::FieldScope runFields{{"groupTaskId", groupTask.Id}, {"status", base::GroupTasksStatusFailed}};
     processGroups_.EndLeftover(groupTask.Id);
     records::GroupTasks failed;
     failed.Status = base::GroupTasksStatusFailed;

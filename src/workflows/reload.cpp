@@ -5,10 +5,12 @@
 
 #include "base/globals.hpp"
 #include "base/permissionids.hpp"
+#include "logs/logfields.hpp"
 
 namespace workflows {
 
 void Reload::ReloadCategory(const std::string& userId, const std::string& category) const {
+  logs::FieldScope reloadFields{{"userId", userId}, {"category", category}};
   delivery_.BroadcastMessageToUsersWithPermission(
       accounts::ConvertXYPermission(base::permission::kViewCategory, category),
       {.Cmd = base::SentCmd::ReloadingGroupTasks, .Body = boost::json::string(category)});

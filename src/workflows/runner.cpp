@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/globals.hpp"
+#include "logs/logfields.hpp"
 #include "platform/crypto/random.hpp"
 #include "workflows/stepcommand.hpp"
 
@@ -83,6 +84,7 @@ std::optional<std::string> Runner::StartGroupTask(const std::string& userId, rec
     spdlog::error("Failed to create a group task id");
     return std::nullopt;
   }
+  logs::FieldScope runField{{"groupTaskId", *id}};
   std::optional<RunClaim> claim = Claim(*id);
   if (!claim) {
     spdlog::debug("Refused a group task start while the runner is stopped");
@@ -152,6 +154,7 @@ void Runner::Run(RunGroupTaskArgs args) {
 }
 
 void Runner::runSteps(ActiveRun* run, RunGroupTaskArgs args) {
+  logs::FieldScope runField{{"groupTaskId", args.GroupTaskId}};
   while (runStep(run, args)) {
     ++args.Step;
     args.StartType = RunGroupTaskStartTypeNormal;
@@ -230,6 +233,7 @@ bool Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args) {
   // stopped while the step waited for its turn.
   const bool slot = start.end == StepEnd::Run && slots_.Acquire();
   records::GroupTaskSteps step = beginStep(args);
+  logs::FieldScope stepField{{"taskStepId", step.Id}};
   records::GroupTasks groupTask = records_.Update(args.GroupTaskId, withStatus(base::GroupTasksStatusRunning));
 
   std::string globalInputs = args.GlobalInputs.empty() ? groupTask.GlobalInputs : args.GlobalInputs;
@@ -270,6 +274,7 @@ bool Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args) {
     spdlog::warn("Step {} of group task {} was ended before it finished", step.Id, args.GroupTaskId);
     outcome.log = InterruptedLog(result.output, *interruption, details.canceledBy, details.timeoutSeconds);
   } else if (outcome.status != base::GroupTasksStatusFinished) {
+    logs::FieldScope statusField{{"status", outcome.status}};
     if (outcome.exitedNonZero) spdlog::error("exit code {}", result.exitCode);
     spdlog::error("error exec command {}", outcome.error);
   }

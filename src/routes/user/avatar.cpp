@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "base/globals.hpp"
+#include "logs/logfields.hpp"
 #include "platform/crypto/random.hpp"
 #include "platform/files/files.hpp"
 #include "platform/http/body.hpp"
@@ -48,7 +49,7 @@ http::Response UserRoutes::UpdateAvatar(http::Request& request) const {
 
   // The picture is on disk before anything names it, so a failed write changes nothing.
   if (files::Status written = files::WriteFile(path, file->content, 0666); !written.ok()) {
-    spdlog::error("Failed to save avatar file, err: {}", written.error);
+    logs::Error({{"userId", userId}, {"path", path}}, "Failed to save avatar file, err: {}", written.error);
     return http::Response::Text(500, written.error);
   }
   // Else two uploads could read the same old picture, and the file of one would be named by nothing.

@@ -4,6 +4,7 @@
 
 #include "base/globals.hpp"
 #include "base/utils.hpp"
+#include "logs/logfields.hpp"
 #include "platform/crypto/hashing.hpp"
 #include "platform/crypto/random.hpp"
 #include "records/api.hpp"
@@ -67,6 +68,7 @@ http::Response UserRoutes::attemptLogin(http::Request& request) const {
     return http::Response::Status(400);
   }
   const records::User& user = **found;
+  logs::FieldScope userField{{"userId", user.Id}};
   if (!crypto::BcryptVerify(*password, user.Password)) {
     spdlog::error("Incorrect password");
     loginFailures_.RecordFailure(body.Username, request.remoteAddress);

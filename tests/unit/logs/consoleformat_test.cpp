@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <thread>
 
 #include "logs/console.hpp"
+#include "logs/logfields.hpp"
 #include "support/logtestsupport.hpp"
 
 namespace logs {
@@ -68,6 +70,58 @@ TEST(ConsoleFormat, JsonLineIsOneEscapedObject) {
   spdlog::memory_buf_t errOut;
   formatter.format(err, errOut);
   EXPECT_EQ(fmt::to_string(errOut), "{\"level\":\"error\",\"time\":5,\"message\":\"\"}\n");
+}
+
+std::string jsonLine(const spdlog::details::log_msg& msg) {
+  JsonLineFormatter formatter;
+  spdlog::memory_buf_t out;
+  formatter.format(msg, out);
+  return fmt::to_string(out);
+}
+
+TEST(ConsoleFormat, JsonLineCarriesTheFieldsOfTheOpenScopes) {
+  auto msg = messageAt(5, spdlog::level::info, "m");
+  {
+    FieldScope run{{"groupTaskId", "g-1"}, {"taskStepId", "outer"}};
+    EXPECT_EQ(jsonLine(msg), R"({"level":"info","time":5,"message":"m","groupTaskId":"g-1","taskStepId":"outer"})"
+                             "\n");
+    {
+      // The inner value of a name stands in for the outer one; values keep their JSON type.
+      FieldScope step{{"taskStepId", "in\"ner"}, {"status", std::uint8_t{4}}};
+      EXPECT_EQ(jsonLine(msg),
+                R"({"level":"info","time":5,"message":"m","groupTaskId":"g-1","taskStepId":"in\"ner","status":4})"
+                "\n");
+    }
+    EXPECT_EQ(jsonLine(msg), R"({"level":"info","time":5,"message":"m","groupTaskId":"g-1","taskStepId":"outer"})"
+                             "\n");
+  }
+  EXPECT_EQ(jsonLine(msg), R"({"level":"info","time":5,"message":"m"})"
+                           "\n");
+}
+
+TEST(ConsoleFormat, ColoredLineLeavesTheFieldsOut) {
+  UtcZone utc;
+  FieldScope fields{{"userId", "u-1"}, {"path", "/tmp/a"}};
+  ColoredLineFormatter formatter;
+  auto msg = messageAt(1700000000, spdlog::level::info, "ready");
+  spdlog::memory_buf_t out;
+  formatter.format(msg, out);
+  EXPECT_EQ(fmt::to_string(out), "22:13:20 INF ready\n");
+}
+
+TEST(ConsoleLogger, FieldsOfALogCallBelongToItsLineAndThread) {
+  logtest::ConsoleCapture console(logtest::ConsoleCapture::Form::Json);
+  FieldScope user{{"userId", "u-1"}};
+  Error({{"error", "gone away"}}, "{}, err: {}", "Failed to read group task", "gone away");
+  // Another thread does not see this thread's scope.
+  std::thread([] { spdlog::warn("from elsewhere"); }).join();
+  spdlog::info("after");
+  std::string text = console.text();
+  EXPECT_NE(text.find(R"("message":"Failed to read group task, err: gone away","userId":"u-1","error":"gone away"})"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find(R"("message":"from elsewhere"})"), std::string::npos) << text;
+  EXPECT_NE(text.find(R"("message":"after","userId":"u-1"})"), std::string::npos) << text;
 }
 
 TEST(ConsoleLogger, LevelFollowsDebugSetting) {

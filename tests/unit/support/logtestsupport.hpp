@@ -12,14 +12,22 @@
 #include <sstream>
 #include <string>
 
+#include "logs/consoleformat.hpp"
+
 namespace logtest {
 
-// Routes the console log into a string for the life of the object.
+// Routes the console log into a string for the life of the object: "level message" lines, or
+// the JSON lines of the server's JSON console form.
 class ConsoleCapture {
  public:
-  ConsoleCapture() : previous_(spdlog::default_logger()) {
+  enum class Form { LevelAndMessage, Json };
+  explicit ConsoleCapture(Form form = Form::LevelAndMessage) : previous_(spdlog::default_logger()) {
     auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-    sink->set_pattern("%l %v");
+    if (form == Form::Json) {
+      sink->set_formatter(std::make_unique<logs::JsonLineFormatter>());
+    } else {
+      sink->set_pattern("%l %v");
+    }
     auto logger = std::make_shared<spdlog::logger>("capture", sink);
     logger->set_level(spdlog::level::debug);
     spdlog::set_default_logger(logger);
