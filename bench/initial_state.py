@@ -1,16 +1,21 @@
 """The initial state, side by side: a dashboard's connect until its complete command 1, on a
 database of many finished group tasks, next to the `mariadb` command-line client reading the same
-rows of the seven tables command 1 is built from to /dev/null."""
+rows of the seven tables command 1 is built from to /dev/null; and the same command 1 to a dashboard
+that offers compression as a browser does, its bytes on the wire and the server's CPU time for it
+next to the plain frame's."""
 import base64
 import os
 import socket
 import subprocess
 import time
+import zlib
+from pathlib import Path
 
 import pymysql
 import requests
 
 import grouptask_rows
+from hub_load import cpu_seconds
 from stack import PASSWORD, Row, median_of, progress, stepdeck
 
 TASKS = 5000
@@ -19,6 +24,7 @@ RUNS = 3  # the median is reported
 LIMIT = 120  # seconds for one read
 TABLES = ["users", "user_api_keys", "group_tasks", "group_task_steps", "scanners", "roles", "role_permissions"]
 INIT = b'{"Cmd":1,'
+BROWSER_OFFER = "permessage-deflate; client_max_window_bits"
 
 
 def _exactly(connection, count, buffer):
@@ -29,13 +35,15 @@ def _exactly(connection, count, buffer):
         buffer += chunk
 
 
-def first_frame(port, token):
-    """Opens /ws and reads the first frame (command 1) to its end; returns its payload size."""
+def first_frame(port, token, extensions=None):
+    """Opens /ws, offering `extensions` if given, and reads the first frame (command 1) to its end;
+    returns its payload size on the wire."""
+    offer = f"Sec-WebSocket-Extensions: {extensions}\r\n" if extensions else ""
     with socket.create_connection(("127.0.0.1", port), timeout=LIMIT) as connection:
         key = base64.b64encode(os.urandom(16)).decode()
         connection.sendall((f"GET /ws?auth={token} HTTP/1.1\r\nHost: 127.0.0.1:{port}\r\nUpgrade: websocket\r\n"
-                            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n\r\n"
-                            ).encode())
+                            f"Connection: Upgrade\r\nSec-WebSocket-Key: {key}\r\nSec-WebSocket-Version: 13\r\n"
+                            f"{offer}\r\n").encode())
         buffer = bytearray()
         while b"\r\n\r\n" not in buffer:
             _exactly(connection, len(buffer) + 1, buffer)
@@ -50,7 +58,10 @@ def first_frame(port, token):
             _exactly(connection, 2 + width, buffer)
             length, start = int.from_bytes(buffer[2:2 + width], "big"), 2 + width
         _exactly(connection, start + length, buffer)
-        if not buffer[start:].startswith(INIT):
+        payload = bytes(buffer[start:start + length])
+        if buffer[0] & 0x40:  # compressed
+            payload = zlib.decompressobj(-15).decompress(payload + b"\x00\x00\xff\xff")
+        if not payload.startswith(INIT):
             raise RuntimeError("the first frame is not command 1")
         return length
 
@@ -66,6 +77,14 @@ def timed(action):
     started = time.monotonic()
     action()
     return time.monotonic() - started
+
+
+def server_cpu_for(pid, action):
+    """The server's CPU seconds (all threads) while `action` runs."""
+    stat = Path(f"/proc/{pid}/stat")
+    before = cpu_seconds(stat)
+    action()
+    return cpu_seconds(stat) - before
 
 
 def measure(db_settings):
@@ -84,5 +103,14 @@ def measure(db_settings):
         size = first_frame(site.server.port, token)
         ours = median_of(RUNS, lambda: timed(lambda: first_frame(site.server.port, token)))
         peer = median_of(RUNS, lambda: timed(lambda: mariadb_reads(db_settings, site.db.name)))
+        progress("initial state: command 1 compressed and plain")
+        compressed_size = first_frame(site.server.port, token, BROWSER_OFFER)
+        plain_cpu = median_of(RUNS, lambda: server_cpu_for(site.pid, lambda: first_frame(site.server.port, token)))
+        compressed_cpu = median_of(RUNS, lambda: server_cpu_for(
+            site.pid, lambda: first_frame(site.server.port, token, BROWSER_OFFER)))
     return [Row(f"Command 1 with {TASKS:,} group tasks and {TASKS * STEPS_PER_TASK:,} steps "
-                f"({size / 1e6:.0f} MB) vs the mariadb client", f"{ours:.2f} s", f"{peer:.2f} s", ours / peer)]
+                f"({size / 1e6:.0f} MB) vs the mariadb client", f"{ours:.2f} s", f"{peer:.2f} s", ours / peer),
+            Row("Command 1 on the wire, compressed vs plain", f"{compressed_size / 1e6:.1f} MB",
+                f"{size / 1e6:.1f} MB", compressed_size / size),
+            Row("Server CPU for command 1, compressed vs plain", f"{compressed_cpu:.2f} s", f"{plain_cpu:.2f} s",
+                compressed_cpu / plain_cpu if plain_cpu else float("nan"))]

@@ -9,7 +9,7 @@ namespace realtime {
 
 namespace {
 
-using Frame = std::shared_ptr<const std::string>;
+using Frame = EncodedFrame;
 using Receiver = std::function<bool(const SocketClient&)>;
 
 // One registry snapshot, walked in registration order outside the registry lock. A failed write

@@ -6,6 +6,7 @@
 
 #include "base/globals.hpp"
 #include "base/utils.hpp"
+#include "realtime/socketdeflate.hpp"
 
 namespace realtime {
 
@@ -24,12 +25,17 @@ bool writeClose(const SocketClient& client, uint16_t code) {
 
 }  // namespace
 
-std::shared_ptr<const std::string> EncodeSocketMessage(const SendSocketMessage& message) {
+const std::optional<std::string>& EncodedMessage::Deflated() const {
+  std::call_once(deflatedOnce_, [this] { deflated_ = DeflateMessage(text_); });
+  return deflated_;
+}
+
+EncodedFrame EncodeSocketMessage(const SendSocketMessage& message) {
   try {
     boost::json::object envelope;
     envelope["Cmd"] = static_cast<int>(message.Cmd);
     envelope["Body"] = message.Body;
-    return std::make_shared<const std::string>(base::MarshalJson(boost::json::value(std::move(envelope))));
+    return std::make_shared<const EncodedMessage>(base::MarshalJson(boost::json::value(std::move(envelope))));
   } catch (const std::exception& e) {
     spdlog::error("Failed to marshal ws message, err: {}", e.what());
     return nullptr;
@@ -41,7 +47,7 @@ bool SocketClient::SendMessage(const SendSocketMessage& message) const {
   return frame && SendEncoded(frame);
 }
 
-bool SocketClient::SendEncoded(const std::shared_ptr<const std::string>& frame) const {
+bool SocketClient::SendEncoded(const EncodedFrame& frame) const {
   // A null frame is a failed encoding, already reported where it happened.
   if (!frame) return false;
   return hasConnection(*this) && Conn->WriteText(frame);

@@ -3,6 +3,8 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 
 #include "base/globals.hpp"
@@ -16,9 +18,28 @@ struct SendSocketMessage {
   boost::json::value Body;  // null unless set
 };
 
-// The frame text of a message, encoded once and shared by every receiver; empty on an
-// encoding failure (logged as "Failed to marshal ws message, err: ...").
-std::shared_ptr<const std::string> EncodeSocketMessage(const SendSocketMessage& message);
+// The frame text of one message, encoded once and shared by every receiver, and its compressed
+// form for the receivers that take compressed frames, made once for all of them.
+class EncodedMessage {
+ public:
+  explicit EncodedMessage(std::string text) : text_(std::move(text)) {}
+
+  const std::string& Text() const { return text_; }
+  // The payload of the message as a compressed frame (see DeflateMessage), or none when it could
+  // not be compressed. Made by the first caller, on its thread; any other caller meanwhile waits.
+  const std::optional<std::string>& Deflated() const;
+
+ private:
+  const std::string text_;
+  mutable std::once_flag deflatedOnce_;
+  mutable std::optional<std::string> deflated_;
+};
+
+using EncodedFrame = std::shared_ptr<const EncodedMessage>;
+
+// A message encoded for every receiver; null on an encoding failure (logged as
+// "Failed to marshal ws message, err: ...").
+EncodedFrame EncodeSocketMessage(const SendSocketMessage& message);
 
 // The write side of one dashboard connection, implemented by the WebSocket endpoint. Any thread
 // may call it; frames queued by one thread reach the dashboard in that order. Writes never block:
@@ -27,7 +48,7 @@ class SocketConnection {
  public:
   virtual ~SocketConnection() = default;
   // Queues one text frame. False (and logged) when the connection has been closed.
-  virtual bool WriteText(std::shared_ptr<const std::string> frame) = 0;
+  virtual bool WriteText(EncodedFrame frame) = 0;
   // Queues a close frame carrying only the two-byte code; every later write fails.
   virtual bool WriteClose(uint16_t code) = 0;
   // True once the server has queued a close frame or the connection has ended.
@@ -43,7 +64,7 @@ struct SocketClient {
 
   // The write path: a text frame with the message, or a close frame with a code.
   bool SendMessage(const SendSocketMessage& message) const;
-  bool SendEncoded(const std::shared_ptr<const std::string>& frame) const;
+  bool SendEncoded(const EncodedFrame& frame) const;
   bool SendUnauthorizedCloseMessage() const;
   bool SendSessionClosedMessage() const;
   bool SendGoingAwayMessage() const;

@@ -5,6 +5,7 @@ namespace wsserver {
 namespace {
 
 constexpr uint8_t finalTextFrame = 0x81;
+constexpr uint8_t compressedMessage = 0x40;  // RSV1
 constexpr uint8_t sixteenBitLength = 126;
 constexpr uint8_t sixtyFourBitLength = 127;
 constexpr size_t largestOneByteLength = 125;
@@ -12,8 +13,8 @@ constexpr size_t largestSixteenBitLength = 0xffff;
 
 }  // namespace
 
-TextFrameHeader::TextFrameHeader(size_t payloadSize) {
-  bytes_[0] = finalTextFrame;
+TextFrameHeader::TextFrameHeader(size_t payloadSize, bool compressed) {
+  bytes_[0] = compressed ? finalTextFrame | compressedMessage : finalTextFrame;
   // The length in the fewest bytes that hold it, in network byte order.
   size_t lengthBytes = 0;
   if (payloadSize <= largestOneByteLength) {

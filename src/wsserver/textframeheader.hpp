@@ -10,10 +10,11 @@ namespace wsserver {
 
 // The header of one complete, unmasked text frame as a server sends it. A server's frames carry
 // no mask, so a message encoded once goes to every dashboard as the same payload bytes behind
-// these two to ten bytes.
+// these two to ten bytes. A compressed message (permessage-deflate) is marked by the first
+// reserved bit, its payload being the compressed text.
 class TextFrameHeader {
  public:
-  explicit TextFrameHeader(size_t payloadSize);
+  TextFrameHeader(size_t payloadSize, bool compressed);
 
   boost::asio::const_buffer Buffer() const { return {bytes_.data(), size_}; }
 

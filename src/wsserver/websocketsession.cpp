@@ -4,6 +4,8 @@
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
+#include <boost/beast/core/string.hpp>
+#include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <optional>
@@ -25,6 +27,8 @@ constexpr size_t batchBytes = 64 * 1024;
 constexpr size_t readPieceBytes = 512;
 // A read buffer grown past this by a long message is given back once the message is handed on.
 constexpr size_t keptReadBufferBytes = 4096;
+// Smaller messages go uncompressed to a dashboard that takes compressed ones: too little to gain.
+constexpr size_t smallestCompressedMessage = 1024;
 constexpr uint16_t abnormalClosure = 1006;
 constexpr uint16_t noStatusReceived = 1005;
 
@@ -65,11 +69,30 @@ void WebSocketSession::Start(UpgradeRequest request) {
     limits.keep_alive_pings = false;
     self->ws_.set_option(limits);
     self->ws_.next_layer().WatchReceivedClose(self->ws_.reason());
+    // The library agrees on compression when the browser offers it, and inflates what the browser
+    // sends. Every message the server compresses is compressed on its own, once for all receivers,
+    // so the server keeps no context between messages.
+    websocket::permessage_deflate deflate;
+    deflate.server_enable = true;
+    deflate.server_no_context_takeover = true;
+    self->ws_.set_option(deflate);
+    self->ws_.set_option(websocket::stream_base::decorator(
+        [self = self.get()](websocket::response_type& response) { self->noteExtensions(response); }));
     // Pings, pongs and close frames count as signs of life; a pong is what a ping asks for.
     self->ws_.control_callback(
         [self = self.get()](websocket::frame_type, beast::string_view) { self->noteReceived(); });
     self->ws_.async_accept(self->request_, beast::bind_front_handler(&WebSocketSession::onAccept, self));
   });
+}
+
+void WebSocketSession::noteExtensions(const websocket::response_type& response) {
+  // Compressed frames need the browser's full window: one that asked for less gets plain ones.
+  for (const auto& [name, parameters] : beast::http::ext_list{response[beast::http::field::sec_websocket_extensions]}) {
+    if (!beast::iequals(name, "permessage-deflate")) continue;
+    compressedFrames_ = true;
+    for (const auto& parameter : parameters)
+      if (beast::iequals(parameter.first, "server_max_window_bits")) compressedFrames_ = false;
+  }
 }
 
 void WebSocketSession::onAccept(beast::error_code error) {
@@ -163,12 +186,24 @@ void WebSocketSession::submit(hub::HubEventKind kind, std::string message, std::
       .kind = kind, .conn = shared_from_this(), .message = std::move(message), .taken = std::move(taken)});
 }
 
-bool WebSocketSession::WriteText(std::shared_ptr<const std::string> frame) {
+bool WebSocketSession::WriteText(realtime::EncodedFrame frame) {
+  if (!frame) return false;
   if (options_.metrics) options_.metrics->deliveries.Add();
-  return enqueue({std::move(frame)});
+  const std::string* payload = &frame->Text();
+  bool compressed = false;
+  // On the caller's thread, not a network thread: the first receiver compresses for all.
+  if (compressedFrames_ && payload->size() >= smallestCompressedMessage) {
+    if (const auto& deflated = frame->Deflated()) {
+      payload = &*deflated;
+      compressed = true;
+    }
+  }
+  return enqueue({.message = std::move(frame), .payload = payload, .compressed = compressed});
 }
 
-bool WebSocketSession::WriteClose(uint16_t code) { return enqueue({nullptr, code}); }
+bool WebSocketSession::WriteClose(uint16_t code) {
+  return enqueue({.message = nullptr, .payload = nullptr, .compressed = false, .closeCode = code});
+}
 
 bool WebSocketSession::Closed() const {
   std::lock_guard lock(mutex_);
@@ -193,7 +228,7 @@ bool WebSocketSession::enqueue(Outgoing frame) {
       failure = "too many unsent bytes, the connection is dropped";
     } else {
       unsentBytes_ += frame.Size();
-      closeQueued_ = !frame.text;
+      closeQueued_ = !frame.message;
       queue_.push_back(std::move(frame));
       startWriting = !writing_;
       writing_ = true;
@@ -231,12 +266,12 @@ void WebSocketSession::doWrite() {
         writing_ = false;
         return;
       }
-      if (!queue_.front().text) {
+      if (!queue_.front().message) {
         closeCode = queue_.front().closeCode;
         unsentBytes_ -= queue_.front().Size();
         queue_.pop_front();
       }
-      for (size_t bytes = 0; !closeCode && !queue_.empty() && queue_.front().text;) {
+      for (size_t bytes = 0; !closeCode && !queue_.empty() && queue_.front().message;) {
         bytes += queue_.front().Size();
         if (!batch_.empty() && bytes > batchBytes) break;
         unsentBytes_ -= queue_.front().Size();
@@ -255,7 +290,7 @@ void WebSocketSession::doWrite() {
     buffers.reserve(2 * batch_.size());
     for (const Outgoing& frame : batch_) {
       buffers.push_back(frame.header.Buffer());
-      buffers.push_back(net::buffer(*frame.text));
+      buffers.push_back(net::buffer(*frame.payload));
     }
     if (!ws_.next_layer().WriteAtOnce(buffers)) {
       ws_.next_layer().WriteWhole(std::move(buffers),

@@ -57,7 +57,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   // Answers the upgrade request; after that the connection registers with the hub.
   void Start(UpgradeRequest request);
 
-  bool WriteText(std::shared_ptr<const std::string> frame) override;
+  bool WriteText(realtime::EncodedFrame frame) override;
   bool WriteClose(uint16_t code) override;
   bool Closed() const override;
   const hub::ConnectionIdentity& Identity() const override { return identity_; }
@@ -65,15 +65,19 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
  private:
   friend class WriteStarts;
 
-  // A text frame, or a close frame when `text` is empty.
+  // A text frame, or a close frame when `message` is empty. A text frame's payload is the
+  // message's text or its compressed form, both kept alive by `message`.
   struct Outgoing {
-    std::shared_ptr<const std::string> text;
+    realtime::EncodedFrame message;
+    const std::string* payload = nullptr;
+    bool compressed = false;
     uint16_t closeCode = 0;
-    TextFrameHeader header{text ? text->size() : 0};
-    size_t Size() const { return text ? text->size() : 2; }
+    TextFrameHeader header{payload ? payload->size() : 0, compressed};
+    size_t Size() const { return payload ? payload->size() : 2; }
   };
 
   bool enqueue(Outgoing frame);
+  void noteExtensions(const boost::beast::websocket::response_type& response);
   void onAccept(boost::beast::error_code error);
   void doRead();
   void onRead(boost::beast::error_code error, size_t bytes);
@@ -100,6 +104,8 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   const hub::ConnectionIdentity identity_;
   const hub::SubmitHubEvent submit_;
   WriteStarts& writeStarts_;
+  // Set while the upgrade is answered, before the connection registers and so before any write.
+  bool compressedFrames_ = false;
 
   // Strand only: the watch on a silent peer.
   boost::asio::steady_timer silenceTimer_;

@@ -72,7 +72,7 @@ class FakeUsers : public store::UsersRepository {
 class FakeHubConnection : public hub::HubConnection {
  public:
   explicit FakeHubConnection(hub::ConnectionIdentity identity) : identity_(std::move(identity)) {}
-  bool WriteText(std::shared_ptr<const std::string> frame) override { return sent.WriteText(std::move(frame)); }
+  bool WriteText(realtime::EncodedFrame frame) override { return sent.WriteText(std::move(frame)); }
   bool WriteClose(uint16_t code) override { return sent.WriteClose(code); }
   bool Closed() const override { return sent.Closed(); }
   const hub::ConnectionIdentity& Identity() const override { return identity_; }

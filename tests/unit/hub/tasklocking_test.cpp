@@ -17,8 +17,8 @@ using hub::CommandOutcome;
 // A registered dashboard that keeps the text frames it is sent.
 class RecordingConnection : public realtime::SocketConnection {
  public:
-  bool WriteText(std::shared_ptr<const std::string> frame) override {
-    texts.push_back(*frame);
+  bool WriteText(realtime::EncodedFrame frame) override {
+    texts.push_back(frame->Text());
     return true;
   }
   bool WriteClose(uint16_t) override { return true; }

@@ -73,7 +73,7 @@ TEST(Deliveries, ChooseTheirReceivers) {
     Dashboards dashboards;
     c.deliver(dashboards.delivery);
     EXPECT_EQ(dashboards.textReceivers(), c.receivers) << c.name;
-    for (int i : c.receivers) EXPECT_EQ(*dashboards.clients[i].frames.at(0), messageText) << c.name;
+    for (int i : c.receivers) EXPECT_EQ(dashboards.clients[i].frames.at(0)->Text(), messageText) << c.name;
     EXPECT_TRUE(dashboards.closeReceivers().empty()) << c.name;
   }
 }
@@ -88,7 +88,7 @@ TEST(Deliveries, NoPermissionsGoesToTheSenderSessionOnly) {
   Dashboards d;
   d.delivery.SendErrorMessageNoPermissions("S1");
   EXPECT_EQ(d.textReceivers(), (std::set<int>{A1, A2}));
-  EXPECT_EQ(*d.clients[A1].frames.at(0), R"({"Cmd":25,"Body":null})");
+  EXPECT_EQ(d.clients[A1].frames.at(0)->Text(), R"({"Cmd":25,"Body":null})");
 }
 
 TEST(Deliveries, AFailedWriteDoesNotStopTheOthers) {

@@ -13,7 +13,7 @@ namespace {
 
 std::string encoded(int cmd, boost::json::value body) {
   auto frame = realtime::EncodeSocketMessage({base::SentCmd(cmd), std::move(body)});
-  return frame ? *frame : "<failed>";
+  return frame ? frame->Text() : "<failed>";
 }
 
 TEST(SocketMessage, EncodesCmdThenBodyWithEscapes) {

@@ -12,7 +12,7 @@ namespace sockettest {
 
 class FakeConnection : public realtime::SocketConnection {
  public:
-  bool WriteText(std::shared_ptr<const std::string> frame) override {
+  bool WriteText(realtime::EncodedFrame frame) override {
     if (closed_) return false;
     frames.push_back(std::move(frame));
     return true;
@@ -27,11 +27,11 @@ class FakeConnection : public realtime::SocketConnection {
 
   std::vector<std::string> texts() const {
     std::vector<std::string> out;
-    for (const auto& frame : frames) out.push_back(*frame);
+    for (const auto& frame : frames) out.push_back(frame->Text());
     return out;
   }
 
-  std::vector<std::shared_ptr<const std::string>> frames;
+  std::vector<realtime::EncodedFrame> frames;
   std::vector<uint16_t> closeCodes;
 
  private:

@@ -34,11 +34,22 @@ TEST(TextFrameHeaderTest, FramesAsTheLibraryDoesAtEveryLengthBoundary) {
   for (size_t size : {0, 1, 125, 126, 127, 65535, 65536, 70000}) {
     std::string payload(size, 'p');
     std::string expected = framedByTheLibrary(payload);
-    wsserver::TextFrameHeader header(size);
+    wsserver::TextFrameHeader header(size, false);
     std::string ours(static_cast<const char*>(header.Buffer().data()), header.Buffer().size());
     ASSERT_GE(expected.size(), size) << size;
     EXPECT_EQ(ours, expected.substr(0, expected.size() - size)) << size;
     EXPECT_EQ(expected.substr(expected.size() - size), payload) << size;
+  }
+}
+
+TEST(TextFrameHeaderTest, MarksACompressedMessageWithTheFirstReservedBit) {
+  for (size_t size : {0, 1000, 70000}) {
+    wsserver::TextFrameHeader plain(size, false);
+    wsserver::TextFrameHeader compressed(size, true);
+    std::string expected(static_cast<const char*>(plain.Buffer().data()), plain.Buffer().size());
+    expected[0] = static_cast<char>(0xc1);
+    EXPECT_EQ(std::string(static_cast<const char*>(compressed.Buffer().data()), compressed.Buffer().size()), expected)
+        << size;
   }
 }
 

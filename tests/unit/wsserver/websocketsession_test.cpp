@@ -249,11 +249,11 @@ TEST_F(WebSocketSessionTest, HandsTextFramesToTheHubInOrderAndSkipsBinaryOnes) {
 TEST_F(WebSocketSessionTest, SendsQueuedFramesInOrderThenTheCloseAndRefusesLaterWrites) {
   Dashboard dashboard(port());
   auto conn = registered();
-  EXPECT_TRUE(conn->WriteText(std::make_shared<const std::string>("first")));
-  EXPECT_TRUE(conn->WriteText(std::make_shared<const std::string>("second")));
+  EXPECT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("first")));
+  EXPECT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("second")));
   EXPECT_TRUE(conn->WriteClose(4002));
   EXPECT_TRUE(conn->Closed());
-  EXPECT_FALSE(conn->WriteText(std::make_shared<const std::string>("late")));
+  EXPECT_FALSE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("late")));
   EXPECT_FALSE(conn->WriteClose(4002));
   EXPECT_TRUE(console_.Contains("Failed to write ws message, err: "));
 
@@ -395,18 +395,18 @@ TEST_F(WebSocketSessionTest, AMessageOverTheLimitClosesWith1009) {
 
   // The other connection goes on.
   auto conn = recorder_.At(0).conn;
-  EXPECT_TRUE(conn->WriteText(std::make_shared<const std::string>("still here")));
+  EXPECT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("still here")));
   EXPECT_EQ(atLimit.Read(), "still here");
 }
 
 TEST_F(WebSocketSessionTest, ADashboardThatStopsReadingIsDroppedOnceItsBacklogPassesTheCap) {
   Dashboard stalled(port());
   auto conn = registered();
-  auto frame = std::make_shared<const std::string>(1024 * 1024, 'x');
+  auto frame = std::make_shared<const realtime::EncodedMessage>(std::string(1024 * 1024, 'x'));
   size_t accepted = 0;
   while (accepted < 256 && conn->WriteText(frame)) ++accepted;
 
-  EXPECT_GE(accepted, options_.maxUnsentBytes / frame->size());
+  EXPECT_GE(accepted, options_.maxUnsentBytes / frame->Text().size());
   EXPECT_LT(accepted, 256u);
   EXPECT_TRUE(conn->Closed());
   EXPECT_TRUE(console_.Contains("Failed to write ws message, err: "));
@@ -416,7 +416,7 @@ TEST_F(WebSocketSessionTest, ADashboardThatStopsReadingIsDroppedOnceItsBacklogPa
 TEST_F(WebSocketSessionTest, TheFrameBeingWrittenDoesNotCountAgainstTheCap) {
   RawPeer slowReader(port());
   auto conn = registered();
-  auto frame = std::make_shared<const std::string>(options_.maxUnsentBytes * 3 / 4, 'z');
+  auto frame = std::make_shared<const realtime::EncodedMessage>(std::string(options_.maxUnsentBytes * 3 / 4, 'z'));
   ASSERT_TRUE(conn->WriteText(frame));
   slowReader.Read(1);  // the first frame has started
   // Together the two pass the cap, but only the second one waits.
@@ -430,10 +430,10 @@ TEST_F(WebSocketSessionTest, TheFrameBeingWrittenDoesNotCountAgainstTheCap) {
 TEST_F(WebSocketSessionTest, OneFrameLargerThanTheCapStillReachesADashboardThatReads) {
   Dashboard dashboard(port());
   auto conn = registered();
-  auto large = std::make_shared<const std::string>(options_.maxUnsentBytes + 1, 'y');
+  auto large = std::make_shared<const realtime::EncodedMessage>(std::string(options_.maxUnsentBytes + 1, 'y'));
   ASSERT_TRUE(conn->WriteText(large));
   dashboard.ws().read_message_max(0);
-  EXPECT_EQ(dashboard.Read().size(), large->size());
+  EXPECT_EQ(dashboard.Read().size(), large->Text().size());
 }
 
 TEST_F(WebSocketSessionTest, FramesFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
@@ -450,7 +450,7 @@ TEST_F(WebSocketSessionTest, FramesFromSeveralThreadsArriveWholeAndInEachThreads
         std::string text = std::to_string(writer) + ":" + std::to_string(i) + ":";
         size_t length = i % 50 == 0 ? 65535 + i % 100 : lengths[i % 5];
         text.resize(std::max(length, text.size()), '.');
-        ASSERT_TRUE(conn->WriteText(std::make_shared<const std::string>(std::move(text))));
+        ASSERT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>(std::move(text))));
       }
     });
   }
@@ -473,7 +473,7 @@ TEST_F(WebSocketSessionTest, PongsGoOutBetweenWholeDataFrames) {
   });
   constexpr int frames = 2000;
   std::jthread writer([&] {
-    auto text = std::make_shared<const std::string>(3000, 'd');
+    auto text = std::make_shared<const realtime::EncodedMessage>(std::string(3000, 'd'));
     for (int i = 0; i < frames; ++i) ASSERT_TRUE(conn->WriteText(text));
   });
   // The dashboard's parser fails on any byte of a pong inside a data frame.
@@ -483,7 +483,7 @@ TEST_F(WebSocketSessionTest, PongsGoOutBetweenWholeDataFrames) {
   }
   // Each pong waits for the data being written when its ping came in; more frames let the rest out.
   for (int tick = 0; tick < 1000 && pongs < frames / 4; ++tick) {
-    ASSERT_TRUE(conn->WriteText(std::make_shared<const std::string>("tick")));
+    ASSERT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("tick")));
     EXPECT_EQ(dashboard.Read(), "tick");
   }
   EXPECT_EQ(pongs, frames / 4);
