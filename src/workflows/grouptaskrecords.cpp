@@ -35,6 +35,12 @@ records::GroupTasks GroupTaskRecords::Update(const std::string& groupTaskId, con
   return stored;
 }
 
+records::GroupTasks GroupTaskRecords::UpdateStatus(const std::string& groupTaskId, uint8_t status) const {
+  records::GroupTasks update;
+  update.Status = status;
+  return Update(groupTaskId, update);
+}
+
 void GroupTaskRecords::UpdateStep(const records::GroupTaskSteps& step) const {
   if (auto written = groupTasks_.UpdateStep(step); !written.ok()) {
     spdlog::error("Failed to update group_task_steps {}", written.error());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "base/clock.hpp"
@@ -34,6 +35,8 @@ class GroupTaskRecords {
   // Writes the set fields of the update (non-empty texts, non-zero numbers and times), reads the
   // row back and announces it (command 6). Returns the row read back.
   records::GroupTasks Update(const std::string& groupTaskId, const records::GroupTasks& update) const;
+  // Update of the status alone.
+  records::GroupTasks UpdateStatus(const std::string& groupTaskId, uint8_t status) const;
   // Writes the set fields of the step named by its Id and announces the record as passed (command 5).
   void UpdateStep(const records::GroupTaskSteps& step) const;
 

@@ -26,9 +26,7 @@ void Recovery::RecoverInterruptedRuns() const {
   for (const records::GroupTasks& groupTask : *groupTasks) {
     logs::FieldScope runFields{{"groupTaskId", groupTask.Id}, {"status", base::GroupTasksStatusFailed}};
     processGroups_.EndLeftover(groupTask.Id);
-    records::GroupTasks failed;
-    failed.Status = base::GroupTasksStatusFailed;
-    records_.Update(groupTask.Id, failed);
+    records_.UpdateStatus(groupTask.Id, base::GroupTasksStatusFailed);
     activityLog_.Add(logs::GroupTasksEntry::GroupTaskStatusChanged,
                      {{"groupTaskId", groupTask.Id}, {"status", "failed"}});
   }

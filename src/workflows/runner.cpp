@@ -14,13 +14,6 @@ namespace workflows {
 
 namespace {
 
-// An update of the group task that sets only its status.
-records::GroupTasks withStatus(uint8_t status) {
-  records::GroupTasks update;
-  update.Status = status;
-  return update;
-}
-
 // One write, so the output of runs ending at the same time does not interleave.
 void printLog(const std::string& log) {
   std::string line = log + "\n";
@@ -197,17 +190,18 @@ process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, 
     std::lock_guard lock(mutex_);
     run->runningStepId = step.Id;
   }
-  process::Spec spec{.program = options_.python,
-                     .args = command.args,
-                     .workdir = taskFolders_.Folder(args.GroupTaskId) + "/",
-                     .environment = options_.environment,
-                     .grace = options_.stopGrace,
-                     .started = [&](int group) { processGroups_.Record(args.GroupTaskId, group); },
-                     .output = [&](std::string_view piece, bool last) { liveOutputs_.Add(live, piece, last); }};
+  process::Invocation invocation{
+      .program = options_.python,
+      .args = command.args,
+      .workdir = taskFolders_.Folder(args.GroupTaskId) + "/",
+      .environment = options_.environment,
+      .grace = options_.stopGrace,
+      .started = [&](int group) { processGroups_.Record(args.GroupTaskId, group); },
+      .output = [&](std::string_view piece, bool last) { liveOutputs_.Add(live, piece, last); }};
   if (std::optional<double> limit = timeLimitOf(task)) {
-    spec.timeLimit = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
+    invocation.timeLimit = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
   }
-  process::Result result = process::Run(spec, &run->stopper);
+  process::Result result = process::Run(invocation, &run->stopper);
   processGroups_.Forget(args.GroupTaskId);
   {
     std::lock_guard lock(mutex_);
@@ -234,7 +228,7 @@ bool Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args) {
   const bool slot = start.end == StepEnd::Run && slots_.Acquire();
   records::GroupTaskSteps step = beginStep(args);
   logs::FieldScope stepField{{"taskStepId", step.Id}};
-  records::GroupTasks groupTask = records_.Update(args.GroupTaskId, withStatus(base::GroupTasksStatusRunning));
+  records::GroupTasks groupTask = records_.UpdateStatus(args.GroupTaskId, base::GroupTasksStatusRunning);
 
   std::string globalInputs = args.GlobalInputs.empty() ? groupTask.GlobalInputs : args.GlobalInputs;
   if (!globalInputs.empty()) {

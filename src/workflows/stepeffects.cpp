@@ -6,13 +6,6 @@ namespace workflows {
 
 namespace {
 
-// An update of the group task that sets only its status.
-records::GroupTasks withStatus(uint8_t status) {
-  records::GroupTasks update;
-  update.Status = status;
-  return update;
-}
-
 struct Applier {
   const GroupTaskRecords& records;
   const logs::ActivityLog& activityLog;
@@ -28,9 +21,7 @@ struct Applier {
     }
     records.UpdateStep(step);
   }
-  void operator()(const WriteGroupTaskStatus& write) const {
-    records.Update(step.GroupTasksId, withStatus(write.status));
-  }
+  void operator()(const WriteGroupTaskStatus& write) const { records.UpdateStatus(step.GroupTasksId, write.status); }
   void operator()(const MoveToStep& move) const {
     records::GroupTasks update;
     update.CurrentTasksStep = move.step;

@@ -103,8 +103,8 @@ constexpr std::chrono::milliseconds kReapPoll{50};
 // and the stop requests, and reaps it.
 class Watch {
  public:
-  Watch(const Spec& spec, Stopper* stopper, pid_t pid, int outputFd, Result& result)
-      : spec_(spec),
+  Watch(const Invocation& invocation, Stopper* stopper, pid_t pid, int outputFd, Result& result)
+      : invocation_(invocation),
         stopper_(stopper),
         pid_(pid),
         outputFd_(outputFd),
@@ -131,10 +131,10 @@ class Watch {
       readOutput();
       reap();
     }
-    if (spec_.output) {
+    if (invocation_.output) {
       // The rest keeps to the interval too.
-      if (!pending_.empty()) std::this_thread::sleep_until(lastOutput_ + spec_.outputInterval);
-      spec_.output(pending_, true);
+      if (!pending_.empty()) std::this_thread::sleep_until(lastOutput_ + invocation_.outputInterval);
+      invocation_.output(pending_, true);
     }
     return status_;
   }
@@ -149,9 +149,9 @@ class Watch {
   void signalGroup(int signal) const { ::kill(-pid_, signal); }
 
   void applyLimits(TimePoint now) {
-    if (!ending() && spec_.timeLimit && now >= startedAt_ + *spec_.timeLimit) {
+    if (!ending() && invocation_.timeLimit && now >= startedAt_ + *invocation_.timeLimit) {
       result_.timedOut = true;
-      ownKillAt_ = now + spec_.grace;
+      ownKillAt_ = now + invocation_.grace;
       signalGroup(SIGTERM);
     }
     if (!ending() && stopper_ && stopper_->Requested()) {
@@ -170,17 +170,17 @@ class Watch {
   }
 
   void passOutputOn(TimePoint now) {
-    if (!spec_.output || pending_.empty() || now < lastOutput_ + spec_.outputInterval) return;
-    spec_.output(pending_, false);
+    if (!invocation_.output || pending_.empty() || now < lastOutput_ + invocation_.outputInterval) return;
+    invocation_.output(pending_, false);
     pending_.clear();
     lastOutput_ = now;
   }
 
   void waitForEvents(TimePoint now) {
     std::optional<TimePoint> due = stopReadingAt_;
-    if (!ending() && spec_.timeLimit) due = earliest(due, startedAt_ + *spec_.timeLimit);
+    if (!ending() && invocation_.timeLimit) due = earliest(due, startedAt_ + *invocation_.timeLimit);
     if (ending() && !killed_) due = earliest(due, killDue());
-    if (spec_.output && !pending_.empty()) due = earliest(due, lastOutput_ + spec_.outputInterval);
+    if (invocation_.output && !pending_.empty()) due = earliest(due, lastOutput_ + invocation_.outputInterval);
     if (!reaped_ && pidFd_ < 0) due = earliest(due, now + kReapPoll);
 
     pollfd fds[3];
@@ -207,7 +207,7 @@ class Watch {
       ssize_t n = ::read(outputFd_, buffer, sizeof buffer);
       if (n > 0) {
         result_.output.append(buffer, static_cast<size_t>(n));
-        if (spec_.output) pending_.append(buffer, static_cast<size_t>(n));
+        if (invocation_.output) pending_.append(buffer, static_cast<size_t>(n));
       } else if (n < 0 && errno == EINTR) {
         continue;
       } else if (n < 0 && errno == EAGAIN) {
@@ -226,13 +226,13 @@ class Watch {
     if (waited == pid_) {
       reaped_ = true;
     } else if (waited < 0 && errno != EINTR) {
-      result_.error = errorText("wait " + spec_.program, errno);
+      result_.error = errorText("wait " + invocation_.program, errno);
       reaped_ = true;
       status_ = -1;
     }
   }
 
-  const Spec& spec_;
+  const Invocation& invocation_;
   Stopper* stopper_;
   const pid_t pid_;
   int outputFd_;
@@ -250,7 +250,7 @@ class Watch {
 
 }  // namespace
 
-Result Run(const Spec& spec, Stopper* stopper) {
+Result Run(const Invocation& invocation, Stopper* stopper) {
   Result result;
   if (stopper && stopper->Requested()) {
     result.stopped = true;
@@ -271,28 +271,28 @@ Result Run(const Spec& spec, Stopper* stopper) {
   posix_spawn_file_actions_adddup2(&files.actions, pipeFds[1], STDERR_FILENO);
   // Whatever the server holds (sockets, the database connections, files) stays with the server.
   posix_spawn_file_actions_addclosefrom_np(&files.actions, STDERR_FILENO + 1);
-  posix_spawn_file_actions_addchdir_np(&files.actions, spec.workdir.c_str());
+  posix_spawn_file_actions_addchdir_np(&files.actions, invocation.workdir.c_str());
   SpawnAttributes attributes;
 
-  std::vector<std::string> argvTexts{spec.program};
-  argvTexts.insert(argvTexts.end(), spec.args.begin(), spec.args.end());
+  std::vector<std::string> argvTexts{invocation.program};
+  argvTexts.insert(argvTexts.end(), invocation.args.begin(), invocation.args.end());
   std::vector<char*> argv = pointersTo(argvTexts);
   std::vector<char*> envp;
-  if (spec.environment) envp = pointersTo(*spec.environment);
+  if (invocation.environment) envp = pointersTo(*invocation.environment);
 
   pid_t pid = 0;
-  int spawnError = ::posix_spawnp(&pid, spec.program.c_str(), &files.actions, &attributes.attributes, argv.data(),
-                                  spec.environment ? envp.data() : environ);
+  int spawnError = ::posix_spawnp(&pid, invocation.program.c_str(), &files.actions, &attributes.attributes, argv.data(),
+                                  invocation.environment ? envp.data() : environ);
   ::close(pipeFds[1]);
   if (spawnError != 0) {
     ::close(pipeFds[0]);
-    result.error = errorText("exec " + spec.program, spawnError);
+    result.error = errorText("exec " + invocation.program, spawnError);
     return result;
   }
 
   result.started = true;
-  if (spec.started) spec.started(pid);
-  int status = Watch(spec, stopper, pid, pipeFds[0], result).Wait();
+  if (invocation.started) invocation.started(pid);
+  int status = Watch(invocation, stopper, pid, pipeFds[0], result).Wait();
   if (!result.error.empty()) return result;
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);

@@ -46,7 +46,7 @@ class Stopper {
   int wakeFd_ = -1;
 };
 
-struct Spec {
+struct Invocation {
   std::string program;
   std::vector<std::string> args{};
   std::string workdir;
@@ -66,6 +66,6 @@ struct Spec {
 // Runs the program with argv = program, args... in workdir, /dev/null as standard input and no
 // other descriptor of the server, and waits for it (and for every process holding its output) to
 // end, within the time limit. Signal dispositions are the defaults.
-Result Run(const Spec& spec, Stopper* stopper = nullptr);
+Result Run(const Invocation& invocation, Stopper* stopper = nullptr);
 
 }  // namespace process

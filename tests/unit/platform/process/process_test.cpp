@@ -78,7 +78,9 @@ TEST(ProcessRun, StandardInputIsEmpty) {
 
 using namespace std::chrono_literals;
 
-process::Spec shSpec(const std::string& script) { return {.program = "sh", .args = {"-c", script}, .workdir = "/"}; }
+process::Invocation shellInvocation(const std::string& script) {
+  return {.program = "sh", .args = {"-c", script}, .workdir = "/"};
+}
 
 // Ended members are reaped by init a moment after the run returns.
 bool groupGoneSoon(int group) {
@@ -96,9 +98,9 @@ TEST(ProcessRun, TheChildHoldsOnlyItsStandardDescriptors) {
 }
 
 TEST(ProcessRun, TheGivenEnvironmentIsTheWholeEnvironment) {
-  process::Spec spec = shSpec("env");
-  spec.environment = std::vector<std::string>{"ONLY=this"};
-  auto result = process::Run(spec);
+  process::Invocation invocation = shellInvocation("env");
+  invocation.environment = std::vector<std::string>{"ONLY=this"};
+  auto result = process::Run(invocation);
   // The shell adds its own PWD; nothing of the server's environment arrives.
   EXPECT_NE(result.output.find("ONLY=this\n"), std::string::npos) << result.output;
   EXPECT_EQ(result.output.find("HOME="), std::string::npos) << result.output;
@@ -106,9 +108,9 @@ TEST(ProcessRun, TheGivenEnvironmentIsTheWholeEnvironment) {
 
 TEST(ProcessRun, TheChildLeadsItsOwnProcessGroup) {
   int group = 0;
-  process::Spec spec = shSpec("ps -o pgid= -p $$");
-  spec.started = [&](int processGroup) { group = processGroup; };
-  auto result = process::Run(spec);
+  process::Invocation invocation = shellInvocation("ps -o pgid= -p $$");
+  invocation.started = [&](int processGroup) { group = processGroup; };
+  auto result = process::Run(invocation);
   EXPECT_GT(group, 0);
   EXPECT_EQ(std::stoi(result.output), group);
   EXPECT_NE(group, ::getpgrp());
@@ -117,13 +119,13 @@ TEST(ProcessRun, TheChildLeadsItsOwnProcessGroup) {
 TEST(ProcessRun, OutputArrivesInBatchesAsItIsWritten) {
   std::vector<std::string> batches;
   int lastCalls = 0;
-  process::Spec spec = shSpec("for i in 1 2 3; do echo $i; sleep 0.3; done");
-  spec.outputInterval = 100ms;
-  spec.output = [&](std::string_view piece, bool last) {
+  process::Invocation invocation = shellInvocation("for i in 1 2 3; do echo $i; sleep 0.3; done");
+  invocation.outputInterval = 100ms;
+  invocation.output = [&](std::string_view piece, bool last) {
     if (!piece.empty()) batches.emplace_back(piece);
     lastCalls += last;
   };
-  auto result = process::Run(spec);
+  auto result = process::Run(invocation);
   EXPECT_EQ(batches, (std::vector<std::string>{"1\n", "2\n", "3\n"}));
   EXPECT_EQ(lastCalls, 1);
   EXPECT_EQ(result.output, "1\n2\n3\n");
@@ -131,10 +133,10 @@ TEST(ProcessRun, OutputArrivesInBatchesAsItIsWritten) {
 
 TEST(ProcessRun, OutputBetweenIntervalsIsJoined) {
   std::vector<std::string> batches;
-  process::Spec spec = shSpec("echo a; echo b; sleep 0.3; echo c");
-  spec.outputInterval = 5s;
-  spec.output = [&](std::string_view piece, bool) { batches.emplace_back(piece); };
-  process::Run(spec);
+  process::Invocation invocation = shellInvocation("echo a; echo b; sleep 0.3; echo c");
+  invocation.outputInterval = 5s;
+  invocation.output = [&](std::string_view piece, bool) { batches.emplace_back(piece); };
+  process::Run(invocation);
   // The first batch goes at once; the rest waits for the interval or the end.
   ASSERT_FALSE(batches.empty());
   std::string joined;
@@ -146,11 +148,11 @@ TEST(ProcessRun, OutputBetweenIntervalsIsJoined) {
 // The background sleep shows that the whole group ends, not only the child.
 TEST(ProcessRun, TheTimeLimitEndsTheWholeGroup) {
   int group = 0;
-  process::Spec spec = shSpec("sleep 30 & echo started; wait");
-  spec.timeLimit = 300ms;
-  spec.started = [&](int processGroup) { group = processGroup; };
+  process::Invocation invocation = shellInvocation("sleep 30 & echo started; wait");
+  invocation.timeLimit = 300ms;
+  invocation.started = [&](int processGroup) { group = processGroup; };
   auto begin = std::chrono::steady_clock::now();
-  auto result = process::Run(spec);
+  auto result = process::Run(invocation);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
   EXPECT_TRUE(result.timedOut);
   EXPECT_FALSE(result.stopped);
@@ -161,10 +163,10 @@ TEST(ProcessRun, TheTimeLimitEndsTheWholeGroup) {
 
 TEST(ProcessRun, AChildIgnoringSigtermIsKilledAfterTheGrace) {
   process::Stopper stopper;
-  process::Spec spec = shSpec("trap '' TERM; echo ready; while :; do sleep 0.05; done");
-  spec.output = [&](std::string_view, bool) { stopper.Stop(400ms); };
+  process::Invocation invocation = shellInvocation("trap '' TERM; echo ready; while :; do sleep 0.05; done");
+  invocation.output = [&](std::string_view, bool) { stopper.Stop(400ms); };
   auto begin = std::chrono::steady_clock::now();
-  auto result = process::Run(spec, &stopper);
+  auto result = process::Run(invocation, &stopper);
   auto took = std::chrono::steady_clock::now() - begin;
   EXPECT_TRUE(result.stopped);
   EXPECT_GE(took, 400ms);
@@ -174,13 +176,13 @@ TEST(ProcessRun, AChildIgnoringSigtermIsKilledAfterTheGrace) {
 
 TEST(ProcessRun, ALaterStopRequestShortensTheGrace) {
   process::Stopper stopper;
-  process::Spec spec = shSpec("trap '' TERM; echo ready; while :; do sleep 0.05; done");
-  spec.output = [&](std::string_view, bool) {
+  process::Invocation invocation = shellInvocation("trap '' TERM; echo ready; while :; do sleep 0.05; done");
+  invocation.output = [&](std::string_view, bool) {
     stopper.Stop(60s);
     stopper.Stop(0ms);
   };
   auto begin = std::chrono::steady_clock::now();
-  auto result = process::Run(spec, &stopper);
+  auto result = process::Run(invocation, &stopper);
   EXPECT_LT(std::chrono::steady_clock::now() - begin, 5s);
   EXPECT_TRUE(result.stopped);
 }
@@ -188,7 +190,7 @@ TEST(ProcessRun, ALaterStopRequestShortensTheGrace) {
 TEST(ProcessRun, AStopBeforeTheStartKeepsTheChildFromRunning) {
   process::Stopper stopper;
   stopper.Stop(0ms);
-  auto result = process::Run(shSpec("echo ran"), &stopper);
+  auto result = process::Run(shellInvocation("echo ran"), &stopper);
   EXPECT_FALSE(result.started);
   EXPECT_TRUE(result.stopped);
   EXPECT_EQ(result.output, "");
