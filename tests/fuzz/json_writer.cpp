@@ -4,7 +4,6 @@
 // doubles are compared exactly against std::from_chars (correctly rounded) and only within that
 // margin after the round trip.
 #include <boost/json/parse.hpp>
-#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
@@ -24,7 +23,9 @@ bool sameNumber(const boost::json::value& a, const boost::json::value& b) {
   if (a.is_double() || b.is_double()) {
     double x = a.is_double() ? a.get_double() : a.is_int64() ? double(a.get_int64()) : double(a.get_uint64());
     double y = b.is_double() ? b.get_double() : b.is_int64() ? double(b.get_int64()) : double(b.get_uint64());
-    return x == y || std::fabs(x - y) <= std::fabs(x) * 4 * DBL_EPSILON;
+    if (x == y) return true;
+    double ulp = std::nextafter(std::fabs(x), HUGE_VAL) - std::fabs(x);
+    return std::fabs(x - y) <= 4 * ulp;
   }
   return a == b;
 }
