@@ -7,6 +7,7 @@
 
 #include "base/globals.hpp"
 #include "hub/envelope.hpp"
+#include "logs/logfields.hpp"
 
 namespace hub {
 
@@ -119,6 +120,8 @@ void Hub::handleMessage(const HubConnection& conn, const std::string& text) {
     return;
   }
   Sender sender{.userId = *identity.userId, .sessionId = *identity.sessionId};
+  // Every line written while the command runs is about its sender.
+  logs::FieldScope senderField{{"userId", sender.userId}};
   const auto started = std::chrono::steady_clock::now();
   const CommandOutcome outcome = RunCommand(*command, sender, message->Body, permissions_);
   metrics_.ObserveCommand(message->Cmd, std::chrono::steady_clock::now() - started);

@@ -1,6 +1,7 @@
 """The JSON console lines carry the values they are about as fields of their own."""
 import requests
 
+from commands import Received
 from harness import (MASTER_PASSWORD, admin_user_id, b64, create_role, create_user, insert_api_key,
                      task_definition, wait_until, write_task_group)
 
@@ -12,6 +13,18 @@ def test_a_refused_login_names_the_user(running, db):
     assert response.status_code == 400
     lines = [line for line in running.console() if line.get("message") == "Incorrect password"]
     assert [(line["level"], line["userId"]) for line in lines] == [("error", admin_user_id(db))]
+
+
+def test_a_dashboard_command_names_its_sender(running, admin):
+    admin.send_raw("not json")
+    admin.send(Received.TASK_LOCKING, {**admin.lock_body("task-1", remember_id="r"), "step": "2"})
+    admin.sync()
+
+    def lines(prefix):
+        return [line for line in running.console() if line.get("message", "").startswith(prefix)]
+    assert [line["userId"] for line in lines("Dropped message of cmd")] == [admin.user_id]
+    # A frame that is no message is about no command, so it names nobody.
+    assert [set(line) for line in lines("Failed to unmarshal")] == [{"level", "time", "message"}]
 
 
 def test_a_failed_step_names_its_run_step_and_status(server, db, groups):

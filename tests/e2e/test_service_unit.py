@@ -1,5 +1,6 @@
 """Running under systemd: the example unit passes systemd-analyze verify, and the server tells a
-NOTIFY_SOCKET it is ready only once it listens."""
+NOTIFY_SOCKET it is ready only once it listens and that it is stopping once a stop begins."""
+import signal
 import socket
 import subprocess
 import threading
@@ -27,22 +28,25 @@ def test_example_unit_verifies_cleanly(tmp_path):
         assert f"\n{directive}\n" in text, directive
 
 
-def test_ready_is_sent_to_the_notify_socket_after_listening(server, tmp_path):
+def test_ready_after_listening_and_stopping_when_the_stop_begins(server, tmp_path):
     path = tmp_path / "notify.sock"
     with socket.socket(socket.AF_UNIX, socket.SOCK_DGRAM) as notify:
         notify.bind(str(path))
         notify.settimeout(30)
         received = {}
 
-        def receive():
-            received["message"] = notify.recv(4096)
+        def receive_ready():
+            received["ready"] = notify.recv(4096)
             # What the console held when the message came: the listening line must be there already.
             received["console"] = (server.output_folder / "run1.stderr").read_text()
 
-        receiver = threading.Thread(target=receive)
+        receiver = threading.Thread(target=receive_ready)
         receiver.start()
         running = server.start(environment={"NOTIFY_SOCKET": str(path)})
         receiver.join(30)
-
-        assert received["message"] == b"READY=1"
+        assert received["ready"] == b"READY=1"
         assert listening_port(received["console"]) == running.port
+
+        running.process.send_signal(signal.SIGTERM)
+        assert notify.recv(4096) == b"STOPPING=1"
+        assert running.process.wait(timeout=30) == 0
