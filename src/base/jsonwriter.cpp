@@ -3,6 +3,7 @@
 // "<", ">", "&", U+2028 and U+2029 escaped so the text is safe inside HTML.
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
@@ -37,9 +38,23 @@ size_t utf8SequenceLength(std::string_view text, size_t i) {
   return len;
 }
 
+// The bytes that go out as they are: printable ASCII but for the quote, the backslash and the
+// three markup characters.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  return plain;
+}();
+
 void writeString(std::string& out, std::string_view text) {
   out += '"';
   for (size_t i = 0; i < text.size();) {
+    // Runs of plain text are copied whole: large states are mostly such runs.
+    size_t plain = i;
+    while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
+    out.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
@@ -58,16 +73,8 @@ void writeString(std::string& out, std::string_view text) {
         case '\t':
           out += "\\t";
           break;
-        case '<':
-        case '>':
-        case '&':
+        default:  // "<", ">", "&" and the other control characters
           writeEscape(out, c);
-          break;
-        default:
-          if (c < 0x20)
-            writeEscape(out, c);
-          else
-            out += static_cast<char>(c);
       }
       ++i;
       continue;
