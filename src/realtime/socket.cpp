@@ -32,10 +32,16 @@ const std::optional<std::string>& EncodedMessage::Deflated() const {
 
 EncodedFrame EncodeSocketMessage(const SendSocketMessage& message) {
   try {
-    boost::json::object envelope;
-    envelope["Cmd"] = static_cast<int>(message.Cmd);
-    envelope["Body"] = message.Body;
-    return std::make_shared<const EncodedMessage>(base::MarshalJson(boost::json::value(std::move(envelope))));
+    // The envelope is written around the body's text rather than built as a tree around the body,
+    // which would copy a large body (the initial state) value by value first.
+    std::string body = base::MarshalJson(message.Body);
+    if (body.empty()) return nullptr;  // a failed marshal, logged by MarshalJson
+    std::string cmd = std::to_string(static_cast<int>(message.Cmd));
+    constexpr std::string_view head = R"({"Cmd":)", bodyKey = R"(,"Body":)";
+    std::string text;
+    text.reserve(head.size() + cmd.size() + bodyKey.size() + body.size() + 1);
+    text.append(head).append(cmd).append(bodyKey).append(body).push_back('}');
+    return std::make_shared<const EncodedMessage>(std::move(text));
   } catch (const std::exception& e) {
     spdlog::error("Failed to marshal ws message, err: {}", e.what());
     return nullptr;
