@@ -30,22 +30,25 @@ const std::optional<std::string>& EncodedMessage::Deflated() const {
   return deflated_;
 }
 
-EncodedFrame EncodeSocketMessage(const SendSocketMessage& message) {
+EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::string_view body) {
+  if (body.empty()) return nullptr;  // a failed marshal, logged where it happened
   try {
-    // The envelope is written around the body's text rather than built as a tree around the body,
-    // which would copy a large body (the initial state) value by value first.
-    std::string body = base::MarshalJson(message.Body);
-    if (body.empty()) return nullptr;  // a failed marshal, logged by MarshalJson
-    std::string cmd = std::to_string(static_cast<int>(message.Cmd));
+    std::string cmdText = std::to_string(static_cast<int>(cmd));
     constexpr std::string_view head = R"({"Cmd":)", bodyKey = R"(,"Body":)";
     std::string text;
-    text.reserve(head.size() + cmd.size() + bodyKey.size() + body.size() + 1);
-    text.append(head).append(cmd).append(bodyKey).append(body).push_back('}');
+    text.reserve(head.size() + cmdText.size() + bodyKey.size() + body.size() + 1);
+    text.append(head).append(cmdText).append(bodyKey).append(body).push_back('}');
     return std::make_shared<const EncodedMessage>(std::move(text));
   } catch (const std::exception& e) {
     spdlog::error("Failed to marshal ws message, err: {}", e.what());
     return nullptr;
   }
+}
+
+EncodedFrame EncodeSocketMessage(const SendSocketMessage& message) {
+  // The envelope is written around the body's text rather than built as a tree around the body,
+  // which would copy a large body value by value first.
+  return EncodeSocketMessage(message.Cmd, base::MarshalJson(message.Body));
 }
 
 bool SocketClient::SendMessage(const SendSocketMessage& message) const {
