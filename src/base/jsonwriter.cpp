@@ -3,10 +3,12 @@
 // "<", ">", "&", U+2028 and U+2029 escaped so the text is safe inside HTML.
 #include <spdlog/spdlog.h>
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
 
+#include "base/jsonwriter.hpp"
 #include "base/utils.hpp"
 
 namespace base {
@@ -37,9 +39,23 @@ size_t utf8SequenceLength(std::string_view text, size_t i) {
   return len;
 }
 
+// The bytes that go out as they are: printable ASCII but for the quote, the backslash and the
+// three markup characters.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (unsigned c = 0x20; c < 0x80; ++c) plain[c] = c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  return plain;
+}();
+
 void writeString(std::string& out, std::string_view text) {
   out += '"';
   for (size_t i = 0; i < text.size();) {
+    // Runs of plain text are copied whole: large states are mostly such runs.
+    size_t plain = i;
+    while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
+    out.append(text.data() + i, plain - i);
+    i = plain;
+    if (i == text.size()) break;
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
@@ -58,16 +74,8 @@ void writeString(std::string& out, std::string_view text) {
         case '\t':
           out += "\\t";
           break;
-        case '<':
-        case '>':
-        case '&':
+        default:  // "<", ">", "&" and the other control characters
           writeEscape(out, c);
-          break;
-        default:
-          if (c < 0x20)
-            writeEscape(out, c);
-          else
-            out += static_cast<char>(c);
       }
       ++i;
       continue;
@@ -104,64 +112,99 @@ void writeDouble(std::string& out, double value) {
   out += text;
 }
 
-void writeValue(std::string& out, const boost::json::value& value) {
-  switch (value.kind()) {
-    case boost::json::kind::null:
-      out += "null";
-      break;
-    case boost::json::kind::bool_:
-      out += value.get_bool() ? "true" : "false";
-      break;
-    case boost::json::kind::int64:
-      out += std::to_string(value.get_int64());
-      break;
-    case boost::json::kind::uint64:
-      out += std::to_string(value.get_uint64());
-      break;
-    case boost::json::kind::double_:
-      writeDouble(out, value.get_double());
-      break;
-    case boost::json::kind::string:
-      writeString(out, value.get_string());
-      break;
-    case boost::json::kind::array: {
-      out += '[';
-      bool first = true;
-      for (const auto& element : value.get_array()) {
-        if (!first) out += ',';
-        first = false;
-        writeValue(out, element);
-      }
-      out += ']';
-      break;
-    }
-    case boost::json::kind::object: {
-      out += '{';
-      bool first = true;
-      for (const auto& member : value.get_object()) {
-        if (!first) out += ',';
-        first = false;
-        writeString(out, member.key());
-        out += ':';
-        writeValue(out, member.value());
-      }
-      out += '}';
-      break;
-    }
-  }
-}
-
 }  // namespace
 
+void JsonWriter::separate() {
+  if (afterValue_) out_ += ',';
+  afterValue_ = true;
+}
+
+JsonWriter& JsonWriter::open(char bracket) {
+  separate();
+  out_ += bracket;
+  afterValue_ = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::close(char bracket) {
+  out_ += bracket;
+  afterValue_ = true;
+  return *this;
+}
+
+JsonWriter& JsonWriter::BeginObject() { return open('{'); }
+JsonWriter& JsonWriter::EndObject() { return close('}'); }
+JsonWriter& JsonWriter::BeginArray() { return open('['); }
+JsonWriter& JsonWriter::EndArray() { return close(']'); }
+
+JsonWriter& JsonWriter::Key(std::string_view key) {
+  separate();
+  writeString(out_, key);
+  out_ += ':';
+  afterValue_ = false;
+  return *this;
+}
+
+JsonWriter& JsonWriter::String(std::string_view text) {
+  separate();
+  writeString(out_, text);
+  return *this;
+}
+
+JsonWriter& JsonWriter::Uint(uint64_t number) {
+  separate();
+  char digits[24];
+  out_.append(digits, std::to_chars(digits, digits + sizeof digits, number).ptr);
+  return *this;
+}
+
+JsonWriter& JsonWriter::Null() {
+  separate();
+  out_ += "null";
+  return *this;
+}
+
+JsonWriter& JsonWriter::Value(const boost::json::value& value) {
+  switch (value.kind()) {
+    case boost::json::kind::null:
+      return Null();
+    case boost::json::kind::bool_:
+      separate();
+      out_ += value.get_bool() ? "true" : "false";
+      return *this;
+    case boost::json::kind::int64:
+      separate();
+      out_ += std::to_string(value.get_int64());
+      return *this;
+    case boost::json::kind::uint64:
+      return Uint(value.get_uint64());
+    case boost::json::kind::double_:
+      separate();
+      writeDouble(out_, value.get_double());
+      return *this;
+    case boost::json::kind::string:
+      return String(value.get_string());
+    case boost::json::kind::array:
+      BeginArray();
+      for (const auto& element : value.get_array()) Value(element);
+      return EndArray();
+    case boost::json::kind::object:
+      BeginObject();
+      for (const auto& member : value.get_object()) Key(member.key()).Value(member.value());
+      return EndObject();
+  }
+  return *this;
+}
+
 std::string MarshalJson(const boost::json::value& value) {
-  std::string out;
+  JsonWriter writer;
   try {
-    writeValue(out, value);
+    writer.Value(value);
   } catch (const std::exception& e) {
     logMarshalFailure(e);
     return {};
   }
-  return out;
+  return writer.Take();
 }
 
 }  // namespace base

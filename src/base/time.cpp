@@ -1,5 +1,6 @@
 #include "base/time.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -26,6 +27,15 @@ LocalParts toLocal(Time t) {
   return parts;
 }
 
+// A non-negative number in at least `width` digits, zero-padded on the left. Written by hand, as
+// printf would be most of the cost of a state with many time stamps.
+void appendPadded(std::string& out, long value, int width) {
+  char digits[24];
+  char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  out.append(static_cast<size_t>(std::max(0, width - static_cast<int>(end - digits))), '0');
+  out.append(digits, end);
+}
+
 // Exactly len decimal digits (no sign, which from_chars would take).
 bool readInt(std::string_view text, size_t pos, size_t len, int& out) {
   if (pos + len > text.size()) return false;
@@ -50,18 +60,16 @@ Time civilToTime(int y, int mo, int d, int h, int mi, int s, long micros) {
               microseconds{micros}};
 }
 
-// Local civil time to a point in time, letting the C library apply the zone rules.
+// Local civil time to a point in time. The zone rules come from localtime_r, which (unlike mktime)
+// does not look for a changed zone file on every call: that stat is most of the cost of reading
+// many rows. The offset in force at the guess is tried first, then the one in force at its result,
+// which differs only near a change of offset.
 Time localCivilToTime(int y, int mo, int d, int h, int mi, int s, long micros) {
-  std::tm tm{};
-  tm.tm_year = y - 1900;
-  tm.tm_mon = mo - 1;
-  tm.tm_mday = d;
-  tm.tm_hour = h;
-  tm.tm_min = mi;
-  tm.tm_sec = s;
-  tm.tm_isdst = -1;
-  std::time_t tt = mktime(&tm);
-  return Time{seconds{tt}} + microseconds{micros};
+  Time asUtc = civilToTime(y, mo, d, h, mi, s, micros);
+  auto offsetAt = [](Time t) { return seconds{toLocal(t).offsetSeconds}; };
+  Time first = asUtc - offsetAt(asUtc);
+  auto offset = offsetAt(first);
+  return asUtc - offset;
 }
 
 }  // namespace
@@ -71,26 +79,34 @@ Time Now() { return std::chrono::time_point_cast<microseconds>(std::chrono::syst
 std::string FormatRfc3339(Time t) {
   if (IsZero(t)) return "0001-01-01T00:00:00Z";
   LocalParts p = toLocal(t);
-  char buf[64];
-  int n = std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d", p.tm.tm_year + 1900, p.tm.tm_mon + 1,
-                        p.tm.tm_mday, p.tm.tm_hour, p.tm.tm_min, p.tm.tm_sec);
-  std::string out(buf, static_cast<size_t>(n));
+  std::string out;
+  out.reserve(32);
+  appendPadded(out, p.tm.tm_year + 1900, 4);
+  out += '-';
+  appendPadded(out, p.tm.tm_mon + 1, 2);
+  out += '-';
+  appendPadded(out, p.tm.tm_mday, 2);
+  out += 'T';
+  appendPadded(out, p.tm.tm_hour, 2);
+  out += ':';
+  appendPadded(out, p.tm.tm_min, 2);
+  out += ':';
+  appendPadded(out, p.tm.tm_sec, 2);
   if (p.micros != 0) {
-    char frac[8];
-    std::snprintf(frac, sizeof frac, ".%06ld", p.micros);
-    std::string f(frac);
-    while (f.back() == '0') f.pop_back();
-    out += f;
+    out += '.';
+    appendPadded(out, p.micros, 6);
+    while (out.back() == '0') out.pop_back();
   }
   if (p.offsetSeconds == 0) {
     out += 'Z';
-  } else {
-    long off = p.offsetSeconds;
-    char sign = off < 0 ? '-' : '+';
-    if (off < 0) off = -off;
-    std::snprintf(buf, sizeof buf, "%c%02ld:%02ld", sign, off / 3600, (off % 3600) / 60);
-    out += buf;
+    return out;
   }
+  long off = p.offsetSeconds;
+  out += off < 0 ? '-' : '+';
+  if (off < 0) off = -off;
+  appendPadded(out, off / 3600, 2);
+  out += ':';
+  appendPadded(out, (off % 3600) / 60, 2);
   return out;
 }
 

@@ -91,7 +91,7 @@ void Hub::registerConnection(const std::shared_ptr<HubConnection>& conn) {
   registry_.Add(client);
   users_.RenewSession(sessionId, now, now + std::chrono::seconds{base::SessionExpiresAtTime})
       .LogFailure("Failed to renew user session");
-  client->SendMessage({.Cmd = base::SentCmd::InitUserSocketConnection, .Body = buildSnapshot_(userId)});
+  client->SendEncoded(realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, buildSnapshot_(userId)));
   presence_.UpdateConnectedUsers(userId);
   presence_.UpdateUserSessionsForUser(userId, sessionId);
   activityLog_.Add(logs::SystemEntry::DashboardConnected, {{"userId", userId}});

@@ -19,8 +19,8 @@
 
 namespace hub {
 
-// The body of command 1 (a dashboard's whole initial state) for a user.
-using SnapshotBuilder = std::function<boost::json::value(const std::string& userId)>;
+// The body of command 1 (a dashboard's whole initial state) for a user, as JSON text.
+using SnapshotBuilder = std::function<std::string(const std::string& userId)>;
 
 // Takes registrations, messages and disconnections of dashboard connections from one FIFO in
 // arrival order and handles each completely before the next, on a thread of its own. It is the

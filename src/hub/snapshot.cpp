@@ -66,7 +66,7 @@ std::optional<std::vector<records::UserApiKey>> Snapshot::apiKeysOf(const std::s
   return keys;
 }
 
-boost::json::value Snapshot::Build(const std::string& userId) const {
+std::string Snapshot::Build(const std::string& userId) const {
   // The reads run in this order; the state is not one consistent view, later change commands
   // bring the dashboard up to date.
   InitUserSocketConnection state;
@@ -83,7 +83,7 @@ boost::json::value Snapshot::Build(const std::string& userId) const {
   state.Scanners = allScanners();
   state.AllRoles = allRoles();
   state.RolesPermissions = rolesPermissions(state.AllRoles);
-  return boost::json::value_from(state);
+  return MarshalInitialState(state);
 }
 
 }  // namespace hub

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <boost/json/value.hpp>
 #include <functional>
 #include <optional>
 #include <string>
@@ -43,8 +42,8 @@ class Snapshot {
         permissions_(permissions),
         workflows_(std::move(workflows)) {}
 
-  // The state for this user; each failed read leaves its list empty (logged).
-  boost::json::value Build(const std::string& userId) const;
+  // The state for this user as JSON text; each failed read leaves its list empty (logged).
+  std::string Build(const std::string& userId) const;
 
  private:
   std::vector<AllUsers> allUsers() const;

@@ -2,6 +2,8 @@
 
 #include <boost/json.hpp>
 
+#include "base/jsonwriter.hpp"
+#include "base/utils.hpp"
 #include "realtime/jsonlists.hpp"
 
 namespace hub {
@@ -30,17 +32,53 @@ void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Role
   out = boost::json::object{{"RoleId", value.RoleId}, {"Permissions", realtime::elementList(value.Permissions)}};
 }
 
-void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const InitUserSocketConnection& value) {
+namespace {
+
+void writeField(base::JsonWriter& writer, const std::string& text) { writer.String(text); }
+void writeField(base::JsonWriter& writer, uint8_t number) { writer.Uint(number); }
+void writeField(base::JsonWriter& writer, base::Time time) { writer.String(base::FormatRfc3339(time)); }
+
+// As realtime::queriedList writes it, record by record.
+template <class Record>
+void writeQueriedList(base::JsonWriter& writer, const std::optional<std::vector<Record>>& list) {
+  if (!list) {
+    writer.Null();
+    return;
+  }
+  writer.BeginArray();
+  for (const Record& record : *list) {
+    writer.BeginObject();
+    records::VisitWireFields(record, [&](std::string_view key, const auto& field) {
+      writer.Key(key);
+      writeField(writer, field);
+    });
+    writer.EndObject();
+  }
+  writer.EndArray();
+}
+
+}  // namespace
+
+std::string MarshalInitialState(const InitUserSocketConnection& value) {
   boost::json::object adminArea;
   if (!value.RolesPermissions.empty()) adminArea["RolesPermissions"] = boost::json::value_from(value.RolesPermissions);
-  out = boost::json::object{{"User", boost::json::value_from(value.User)},
-                            {"CategoryGroups", realtime::elementList(value.CategoryGroups)},
-                            {"GroupTasks", realtime::queriedList(value.GroupTasks)},
-                            {"GroupTasksSteps", realtime::queriedList(value.GroupTasksSteps)},
-                            {"AllUsers", realtime::elementList(value.AllUsers)},
-                            {"Scanners", realtime::elementList(value.Scanners)},
-                            {"AllRoles", realtime::queriedList(value.AllRoles)},
-                            {"AdminArea", std::move(adminArea)}};
+  base::JsonWriter writer;
+  try {
+    writer.BeginObject();
+    writer.Key("User").Value(boost::json::value_from(value.User));
+    writer.Key("CategoryGroups").Value(realtime::elementList(value.CategoryGroups));
+    writeQueriedList(writer.Key("GroupTasks"), value.GroupTasks);
+    writeQueriedList(writer.Key("GroupTasksSteps"), value.GroupTasksSteps);
+    writer.Key("AllUsers").Value(realtime::elementList(value.AllUsers));
+    writer.Key("Scanners").Value(realtime::elementList(value.Scanners));
+    writer.Key("AllRoles").Value(realtime::queriedList(value.AllRoles));
+    writer.Key("AdminArea").Value(adminArea);
+    writer.EndObject();
+  } catch (const std::exception& e) {
+    base::logMarshalFailure(e);
+    return {};
+  }
+  return writer.Take();
 }
 
 }  // namespace hub

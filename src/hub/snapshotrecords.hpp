@@ -60,6 +60,8 @@ struct InitUserSocketConnection {
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const UserData& value);
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const AllUsers& value);
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const RolePermissions& value);
-void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const InitUserSocketConnection& value);
+// The state as JSON text, written in one pass: the lists of runs and steps, most of a busy
+// server's state, go straight from their records to text without a tree in between.
+std::string MarshalInitialState(const InitUserSocketConnection& value);
 
 }  // namespace hub

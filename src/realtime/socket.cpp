@@ -30,16 +30,25 @@ const std::optional<std::string>& EncodedMessage::Deflated() const {
   return deflated_;
 }
 
-EncodedFrame EncodeSocketMessage(const SendSocketMessage& message) {
+EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::string_view body) {
+  if (body.empty()) return nullptr;  // a failed marshal, logged where it happened
   try {
-    boost::json::object envelope;
-    envelope["Cmd"] = static_cast<int>(message.Cmd);
-    envelope["Body"] = message.Body;
-    return std::make_shared<const EncodedMessage>(base::MarshalJson(boost::json::value(std::move(envelope))));
+    std::string cmdText = std::to_string(static_cast<int>(cmd));
+    constexpr std::string_view head = R"({"Cmd":)", bodyKey = R"(,"Body":)";
+    std::string text;
+    text.reserve(head.size() + cmdText.size() + bodyKey.size() + body.size() + 1);
+    text.append(head).append(cmdText).append(bodyKey).append(body).push_back('}');
+    return std::make_shared<const EncodedMessage>(std::move(text));
   } catch (const std::exception& e) {
     spdlog::error("Failed to marshal ws message, err: {}", e.what());
     return nullptr;
   }
+}
+
+EncodedFrame EncodeSocketMessage(const SendSocketMessage& message) {
+  // The envelope is written around the body's text rather than built as a tree around the body,
+  // which would copy a large body value by value first.
+  return EncodeSocketMessage(message.Cmd, base::MarshalJson(message.Body));
 }
 
 bool SocketClient::SendMessage(const SendSocketMessage& message) const {

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/globals.hpp"
 #include "base/time.hpp"
@@ -40,6 +41,8 @@ using EncodedFrame = std::shared_ptr<const EncodedMessage>;
 // A message encoded for every receiver; null on an encoding failure (logged as
 // "Failed to marshal ws message, err: ...").
 EncodedFrame EncodeSocketMessage(const SendSocketMessage& message);
+// The same for a body already written as JSON text; null for an empty (failed) body.
+EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::string_view body);
 
 // The write side of one dashboard connection, implemented by the WebSocket endpoint. Any thread
 // may call it; frames queued by one thread reach the dashboard in that order. Writes never block:

@@ -49,36 +49,25 @@ const boost::json::object& objectOrEmpty(const boost::json::value& json) {
   return object ? *object : empty;
 }
 
+boost::json::value wireValue(const std::string& text) { return boost::json::string(text); }
+boost::json::value wireValue(uint8_t number) { return number; }
+boost::json::value wireValue(base::Time time) { return boost::json::string(base::FormatRfc3339(time)); }
+
+template <class Record>
+boost::json::object wireObject(const Record& record) {
+  boost::json::object object;
+  VisitWireFields(record, [&](std::string_view key, const auto& field) { object.emplace(key, wireValue(field)); });
+  return object;
+}
+
 }  // namespace
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const GroupTasks& value) {
-  out = boost::json::object{{"Id", value.Id},
-                            {"CreatorUserId", value.CreatorUserId},
-                            {"Category", value.Category},
-                            {"GroupId", value.GroupId},
-                            {"GroupName", value.GroupName},
-                            {"Description", value.Description},
-                            {"CurrentTasksStep", value.CurrentTasksStep},
-                            {"NumberOfSteps", value.NumberOfSteps},
-                            {"Status", value.Status},
-                            {"GlobalInputs", value.GlobalInputs},
-                            {"StartedAt", base::FormatRfc3339(value.StartedAt)},
-                            {"EndedAt", base::FormatRfc3339(value.EndedAt)},
-                            {"RememberId", value.RememberId}};
+  out = wireObject(value);
 }
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const GroupTaskSteps& value) {
-  out = boost::json::object{{"Id", value.Id},
-                            {"GroupTasksId", value.GroupTasksId},
-                            {"CreatorUserId", value.CreatorUserId},
-                            {"Step", value.Step},
-                            {"Status", value.Status},
-                            {"Log", value.Log},
-                            {"Inputs", value.Inputs},
-                            {"Files", value.Files},
-                            {"StartedAt", base::FormatRfc3339(value.StartedAt)},
-                            {"EndedAt", base::FormatRfc3339(value.EndedAt)},
-                            {"LockedByUserId", value.LockedByUserId}};
+  out = wireObject(value);
 }
 
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const GlobalInputs& value) {

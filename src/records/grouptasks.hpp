@@ -82,6 +82,42 @@ struct CategoryGroup {
   std::vector<Group> Groups;  // "groups"
 };
 
+// The stored fields of a run and of a step under their wire names, in wire order, each passed to
+// visit(name, field) as it is held (text, small number or time). Both JSON forms of these
+// records, the tree below and the text streamed into a dashboard's initial state, are written
+// from these lists.
+template <class Visit>
+void VisitWireFields(const GroupTasks& value, Visit&& visit) {
+  visit("Id", value.Id);
+  visit("CreatorUserId", value.CreatorUserId);
+  visit("Category", value.Category);
+  visit("GroupId", value.GroupId);
+  visit("GroupName", value.GroupName);
+  visit("Description", value.Description);
+  visit("CurrentTasksStep", value.CurrentTasksStep);
+  visit("NumberOfSteps", value.NumberOfSteps);
+  visit("Status", value.Status);
+  visit("GlobalInputs", value.GlobalInputs);
+  visit("StartedAt", value.StartedAt);
+  visit("EndedAt", value.EndedAt);
+  visit("RememberId", value.RememberId);
+}
+
+template <class Visit>
+void VisitWireFields(const GroupTaskSteps& value, Visit&& visit) {
+  visit("Id", value.Id);
+  visit("GroupTasksId", value.GroupTasksId);
+  visit("CreatorUserId", value.CreatorUserId);
+  visit("Step", value.Step);
+  visit("Status", value.Status);
+  visit("Log", value.Log);
+  visit("Inputs", value.Inputs);
+  visit("Files", value.Files);
+  visit("StartedAt", value.StartedAt);
+  visit("EndedAt", value.EndedAt);
+  visit("LockedByUserId", value.LockedByUserId);
+}
+
 // JSON with the field names as keys, in declaration order.
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const GroupTasks& value);
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const GroupTaskSteps& value);

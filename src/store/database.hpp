@@ -25,6 +25,8 @@ struct Row {
 
   // Text of column i; NULL reads as empty text.
   const std::string& Text(size_t i) const;
+  // The text of column i moved out of the row (NULL reads as empty text).
+  std::string TakeText(size_t i) { return std::move(values.at(i)).value_or(std::string{}); }
   int64_t Int(size_t i) const;
   uint64_t Uint(size_t i) const;
   bool Bool(size_t i) const;

@@ -31,15 +31,35 @@ records::UserSession UserSessionFromRow(const Row& row) {
   return {row.Text(0), row.Text(1), row.Text(2), row.Text(3), row.Time(4), row.Time(5)};
 }
 
-records::GroupTasks GroupTasksFromRow(const Row& row) {
-  return {row.Text(0),       row.Text(1),       row.Text(2), row.Text(3),  row.Text(4),  row.Text(5), smallUint(row, 6),
-          smallUint(row, 7), smallUint(row, 8), row.Text(9), row.Time(10), row.Time(11), {}};
+// Runs and steps are read by the thousand for a dashboard's initial state: their texts are moved.
+records::GroupTasks GroupTasksFromRow(Row&& row) {
+  return {row.TakeText(0),
+          row.TakeText(1),
+          row.TakeText(2),
+          row.TakeText(3),
+          row.TakeText(4),
+          row.TakeText(5),
+          smallUint(row, 6),
+          smallUint(row, 7),
+          smallUint(row, 8),
+          row.TakeText(9),
+          row.Time(10),
+          row.Time(11),
+          {}};
 }
 
-records::GroupTaskSteps GroupTaskStepsFromRow(const Row& row) {
-  return {row.Text(0),       row.Text(1), row.Text(2), smallUint(row, 3),
-          smallUint(row, 4), row.Text(5), row.Text(6), row.Text(7),
-          row.Time(8),       row.Time(9), {}};
+records::GroupTaskSteps GroupTaskStepsFromRow(Row&& row) {
+  return {row.TakeText(0),
+          row.TakeText(1),
+          row.TakeText(2),
+          smallUint(row, 3),
+          smallUint(row, 4),
+          row.TakeText(5),
+          row.TakeText(6),
+          row.TakeText(7),
+          row.Time(8),
+          row.Time(9),
+          {}};
 }
 
 records::Scanner ScannerFromRow(const Row& row) {

@@ -27,8 +27,8 @@ inline const std::string EquipmentDocumentationColumns = ColumnList(EquipmentDoc
 
 records::User UserFromRow(const Row& row);
 records::UserSession UserSessionFromRow(const Row& row);
-records::GroupTasks GroupTasksFromRow(const Row& row);
-records::GroupTaskSteps GroupTaskStepsFromRow(const Row& row);
+records::GroupTasks GroupTasksFromRow(Row&& row);
+records::GroupTaskSteps GroupTaskStepsFromRow(Row&& row);
 records::Scanner ScannerFromRow(const Row& row);
 records::Role RoleFromRow(const Row& row);
 records::RolePermission RolePermissionFromRow(const Row& row);

@@ -87,6 +87,19 @@ TEST(ParseDatabaseTime, ReadsLocalTimeAsTheServerReturnsIt) {
     EXPECT_EQ(base::ParseDatabaseTime(base::FormatDatabaseTime(t)), t);
 }
 
+TEST(ParseDatabaseTime, TakesTheOffsetInForceOnEitherSideOfAChange) {
+  ZoneOverride zone(timetest::Berlin);
+  struct Case {
+    const char* text;
+    base::Time expected;
+  };
+  for (const Case& c :
+       {Case{"2024-03-31 01:59:59", at(2024, 3, 31, 0, 59, 59)}, Case{"2024-03-31 03:00:00", at(2024, 3, 31, 1, 0, 0)},
+        Case{"2024-10-27 01:59:59", at(2024, 10, 26, 23, 59, 59)},
+        Case{"2024-10-27 03:00:00", at(2024, 10, 27, 2, 0, 0)}})
+    EXPECT_EQ(base::ParseDatabaseTime(c.text), c.expected) << c.text;
+}
+
 TEST(ParseDatabaseTime, GivesTheZeroTimeForTheZeroDateAndMalformedText) {
   for (const char* text : {"0000-00-00 00:00:00", "0000-00-00 00:00:00.000", "", "garbage", "2024-02-30 10:00:00",
                            "2024-01-15 25:00:00", "2024-01-15 1x:00:00"})

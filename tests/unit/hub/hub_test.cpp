@@ -184,7 +184,7 @@ class Hub : public ::testing::Test {
       presence,
       delivery,
       [](const std::string& userId) {
-        return boost::json::object{{"For", userId}};
+        return base::MarshalJson(boost::json::object{{"For", userId}});
       },
       commands,
       {.has = [this](const std::string&, const std::string& permission) { return granted.contains(permission); },

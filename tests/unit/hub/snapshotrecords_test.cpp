@@ -13,7 +13,7 @@ const std::string zero = "0001-01-01T00:00:00Z";
 TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
   // Failed queries and lists without elements are null; the admin area has no key at all.
   hub::InitUserSocketConnection failed;
-  EXPECT_EQ(base::MarshalJson(failed),
+  EXPECT_EQ(hub::MarshalInitialState(failed),
             R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
             R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":null,)"
             R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
@@ -24,7 +24,7 @@ TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
   noRows.GroupTasks.emplace();
   noRows.GroupTasksSteps.emplace();
   noRows.AllRoles.emplace();
-  auto json = base::MarshalJson(noRows);
+  auto json = hub::MarshalInitialState(noRows);
   for (const char* key : {"ApiKeys", "GroupTasks", "GroupTasksSteps", "AllRoles"})
     EXPECT_NE(json.find("\"" + std::string(key) + "\":[]"), std::string::npos) << key;
   EXPECT_NE(json.find(R"("Scanners":null)"), std::string::npos);
@@ -38,7 +38,7 @@ TEST(InitUserSocketConnection, RecordsInFieldOrder) {
   state.Scanners = {{"s", "", "scanner", "", "ua", base::ZeroTime, base::ZeroTime}};
   state.RolesPermissions = {{"r", {"p.one", "p.two"}}, {"empty", {}}};
 
-  auto json = boost::json::value_from(state).as_object();
+  auto json = boost::json::parse(hub::MarshalInitialState(state)).as_object();
   EXPECT_EQ(base::MarshalJson(json["User"]),
             R"({"Id":"u","RoleId":"r","Username":"name","Email":"a\u0026b@x",)"
             R"("Sessions":[{"IdForDeletion":"del","UserAgent":"agent","ConnectionStatus":1,"LastUsed":")" +
@@ -58,6 +58,21 @@ TEST(InitUserSocketConnection, RecordsInFieldOrder) {
   for (const auto& member : json) keys.emplace_back(member.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"User", "CategoryGroups", "GroupTasks", "GroupTasksSteps", "AllUsers",
                                             "Scanners", "AllRoles", "AdminArea"}));
+}
+
+TEST(InitUserSocketConnection, StreamsRunsAndStepsAsTheirTreeFormWritesThem) {
+  // Text that needs every kind of escape, numbers at their ends, set and zero times.
+  const std::string tricky = "q\"b\\n\n\r\t\x01\x1f<a>&\xE2\x80\xA8\xE2\x80\xA9\xC3\xA9\xF0\x9F\x98\x80\xFF\xC3(";
+  const base::Time set = base::ParseDatabaseTime("2024-07-01 14:00:00.250");
+  hub::InitUserSocketConnection state;
+  state.GroupTasks = std::vector<records::GroupTasks>{
+      {tricky, "c", "cat", "g", "name", "", 0, 255, 7, R"([{"parameterName":"a<b"}])", set, base::ZeroTime, ""}, {}};
+  state.GroupTasksSteps =
+      std::vector<records::GroupTaskSteps>{{"s", "t", "c", 1, 255, tricky, "[]", "", base::ZeroTime, set, "u"}, {}};
+  auto text = hub::MarshalInitialState(state);
+  for (const auto& [key, tree] : {std::pair{"GroupTasks", boost::json::value_from(*state.GroupTasks)},
+                                  std::pair{"GroupTasksSteps", boost::json::value_from(*state.GroupTasksSteps)}})
+    EXPECT_NE(text.find("\"" + std::string(key) + "\":" + base::MarshalJson(tree) + ","), std::string::npos) << key;
 }
 
 TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
@@ -91,10 +106,9 @@ TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
            }});
   auto state = snapshot.Build("u");
   EXPECT_EQ(workflowReads, 3);
-  EXPECT_EQ(base::MarshalJson(state),
-            R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
-            R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"
-            R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
+  EXPECT_EQ(state, R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
+                   R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"
+                   R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
   for (const char* what : {"user", "user api keys", "all users", "scanners", "roles", "role permissions"})
     EXPECT_NE(console.text().find(std::string("error Failed to get ") + what + ", err: Database is not open"),
               std::string::npos)

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace base {
+
+// Compact JSON text written piece by piece into one growing buffer, in exactly the form of
+// MarshalJson (which writes through it), so a large document need not become a tree first.
+// The writer places the commas; the caller opens and closes every object and array it starts.
+class JsonWriter {
+ public:
+  JsonWriter& BeginObject();
+  JsonWriter& EndObject();
+  JsonWriter& BeginArray();
+  JsonWriter& EndArray();
+  JsonWriter& Key(std::string_view key);
+  JsonWriter& String(std::string_view text);
+  JsonWriter& Uint(uint64_t number);
+  JsonWriter& Null();
+  // A whole value; throws std::invalid_argument for a number JSON cannot hold.
+  JsonWriter& Value(const boost::json::value& value);
+
+  std::string Take() { return std::move(out_); }
+
+ private:
+  void separate();
+  JsonWriter& open(char bracket);
+  JsonWriter& close(char bracket);
+
+  std::string out_;
+  bool afterValue_ = false;  // the next value or key needs a comma before it
+};
+
+}  // namespace base
