@@ -127,7 +127,9 @@ Application::Application(settings::Settings settings)
       hub_(
           registry_, users_, presence_, delivery_,
           [this](const std::string& userId) { return snapshot_.Build(userId); }, commands_,
-          permissionCheck(permissions_), activityLog_, clock_, metrics_),
+          permissionCheck(permissions_), activityLog_, clock_, metrics_,
+          // The server is built after the hub, which posts only once both have started.
+          [this](std::function<void()> work) { server_.PostBlockingWork(std::move(work)); }),
       server_(
           [this] {
             http::ServerOptions options;

@@ -17,12 +17,27 @@ void refuseUnauthorized(const std::shared_ptr<HubConnection>& conn) {
   realtime::SocketClient{.SessionId = {}, .UserId = {}, .Conn = conn}.SendUnauthorizedCloseMessage();
 }
 
+// The database calls of a burst of registrations run on this many helpers at once beside the
+// hub's own thread (the pool has 16 database connections). Each statement is bounded by the
+// database time limit; the limit on the whole wait only guards against a helper that hangs.
+constexpr size_t registrationHelpers = 4;
+constexpr std::chrono::seconds helperLimit{120};
+// A burst's presence messages reach every dashboard in a row; a cap keeps each connection's
+// queue of them short.
+constexpr size_t mostPerBurst = 64;
+
+// What the presence messages announcing a registered dashboard say.
+struct Announcement {
+  base::Time lastOnline;
+  std::vector<realtime::UserSessionSocket> sessions;
+};
+
 }  // namespace
 
 Hub::Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
          const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
          PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock,
-         metrics::Metrics& metrics)
+         metrics::Metrics& metrics, PostWork postWork)
     : registry_(registry),
       users_(users),
       presence_(presence),
@@ -32,7 +47,8 @@ Hub::Hub(realtime::Registry& registry, store::UsersRepository& users, const real
       permissions_(std::move(permissions)),
       metrics_(metrics),
       activityLog_(activityLog),
-      clock_(clock) {}
+      clock_(clock),
+      postWork_(std::move(postWork)) {}
 
 Hub::~Hub() { Stop(); }
 
@@ -49,9 +65,20 @@ void Hub::Stop() {
 
 void Hub::run() {
   while (std::optional<HubEvent> event = events_.Pop()) {
-    if (event->taken) event->taken();
+    std::vector<HubEvent> taken;
+    taken.push_back(std::move(*event));
+    const bool registrations = taken.front().kind == HubEventKind::Register;
+    if (registrations) events_.PopFollowing(HubEventKind::Register, mostPerBurst, taken);
+    for (const HubEvent& each : taken)
+      if (each.taken) each.taken();
     try {
-      Handle(*event);
+      if (!registrations) {
+        Handle(taken.front());
+        continue;
+      }
+      std::vector<std::shared_ptr<HubConnection>> conns;
+      for (HubEvent& registration : taken) conns.push_back(std::move(registration.conn));
+      Register(conns);
     } catch (const std::exception& e) {
       // One failing event must not end the hub, which every dashboard depends on.
       spdlog::error("Failed to handle a ws event, err: {}", e.what());
@@ -62,7 +89,7 @@ void Hub::run() {
 void Hub::Handle(const HubEvent& event) {
   switch (event.kind) {
     case HubEventKind::Register:
-      return registerConnection(event.conn);
+      return Register({event.conn});
     case HubEventKind::Message:
       return handleMessage(*event.conn, event.message);
     case HubEventKind::Unregister:
@@ -70,31 +97,61 @@ void Hub::Handle(const HubEvent& event) {
   }
 }
 
-void Hub::registerConnection(const std::shared_ptr<HubConnection>& conn) {
-  const ConnectionIdentity& identity = conn->Identity();
-  if (!identity.Known()) return refuseUnauthorized(conn);
+bool Hub::admitSession(const HubConnection& conn, base::Time now) const {
+  const ConnectionIdentity& identity = conn.Identity();
+  if (!identity.Known()) return false;
   const std::string& sessionId = *identity.sessionId;
-  const std::string& userId = *identity.userId;
-
   store::Outcome<std::optional<records::UserSession>> found = users_.FindSession(sessionId);
-  if (!found.LogFailure("Failed to get user session") || !*found) return refuseUnauthorized(conn);
-  base::Time now = clock_.Now();
+  if (!found.LogFailure("Failed to get user session") || !*found) return false;
   if (now > (*found)->ExpiresAt) {
-    refuseUnauthorized(conn);
     // The dashboard is refused either way; a row left behind is refused again next time.
     users_.DeleteSession(sessionId).Tolerate();
-    return;
+    return false;
   }
-
-  auto client = std::make_shared<const realtime::SocketClient>(
-      realtime::SocketClient{.SessionId = sessionId, .UserId = userId, .Conn = conn});
-  registry_.Add(client);
   users_.RenewSession(sessionId, now, now + std::chrono::seconds{base::SessionExpiresAtTime})
       .LogFailure("Failed to renew user session");
-  client->SendEncoded(realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, buildSnapshot_(userId)));
-  presence_.UpdateConnectedUsers(userId);
-  presence_.UpdateUserSessionsForUser(userId, sessionId);
-  activityLog_.Add(logs::SystemEntry::DashboardConnected, {{"userId", userId}});
+  return true;
+}
+
+void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
+  const base::Time now = clock_.Now();
+  const std::vector<std::optional<bool>> admitted = RunInParallel<bool>(
+      conns.size(), [this, conns, now](size_t i) { return admitSession(*conns[i], now); }, postWork_,
+      registrationHelpers, helperLimit);
+
+  // The registry grows in arrival order. From here to the end of the burst only this thread
+  // changes it, so every greeting below sees the registry as it is when the greetings go out.
+  std::vector<realtime::SocketClientRef> clients;
+  for (size_t i = 0; i < conns.size(); ++i) {
+    if (!admitted[i].value_or(false)) {
+      refuseUnauthorized(conns[i]);
+      continue;
+    }
+    const ConnectionIdentity& identity = conns[i]->Identity();
+    clients.push_back(std::make_shared<const realtime::SocketClient>(
+        realtime::SocketClient{.SessionId = *identity.sessionId, .UserId = *identity.userId, .Conn = conns[i]}));
+    registry_.Add(clients.back());
+  }
+
+  // Each dashboard's initial state goes out from the helper that built it, so that a burst holds
+  // no more than a few at a time. The presence messages, which reach the whole registry, follow
+  // only once the burst is done: each dashboard's first frame is its initial state.
+  const std::vector<std::optional<Announcement>> announcements = RunInParallel<Announcement>(
+      clients.size(),
+      [this, clients](size_t i) {
+        const std::string& userId = clients[i]->UserId;
+        clients[i]->SendEncoded(
+            realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, buildSnapshot_(userId)));
+        return Announcement{.lastOnline = presence_.LastOnline(userId), .sessions = presence_.GetUserSessions(userId)};
+      },
+      postWork_, registrationHelpers, helperLimit);
+  for (size_t i = 0; i < clients.size(); ++i) {
+    if (!announcements[i]) continue;
+    const std::string& userId = clients[i]->UserId;
+    presence_.AnnounceConnectedUser(userId, announcements[i]->lastOnline);
+    presence_.SendUserSessions(userId, clients[i]->SessionId, announcements[i]->sessions);
+    activityLog_.Add(logs::SystemEntry::DashboardConnected, {{"userId", userId}});
+  }
 }
 
 void Hub::handleMessage(const HubConnection& conn, const std::string& text) {

@@ -10,6 +10,7 @@
 #include "hub/command.hpp"
 #include "hub/commandtable.hpp"
 #include "hub/hubevents.hpp"
+#include "hub/parallelwork.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
@@ -24,13 +25,14 @@ using SnapshotBuilder = std::function<std::string(const std::string& userId)>;
 
 // Takes registrations, messages and disconnections of dashboard connections from one FIFO in
 // arrival order and handles each completely before the next, on a thread of its own. It is the
-// only part that adds connections to the registry and removes them.
+// only part that adds connections to the registry and removes them. Registrations waiting one
+// after another are handled as one burst, whose database work runs at once on helpers.
 class Hub {
  public:
   Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
       const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
       PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock,
-      metrics::Metrics& metrics);
+      metrics::Metrics& metrics, PostWork postWork);
   ~Hub();
   Hub(const Hub&) = delete;
   Hub& operator=(const Hub&) = delete;
@@ -46,13 +48,17 @@ class Hub {
   // Handles one event completely on the calling thread (the hub's thread calls it for each event
   // it takes, after running the event's `taken`).
   void Handle(const HubEvent& event);
+  // Registers connections whose registrations arrived one after another, in that order.
+  void Register(const std::vector<std::shared_ptr<HubConnection>>& conns);
 
   // Events submitted and not yet taken; any thread.
   size_t QueueLength() const { return events_.Size(); }
 
  private:
   void run();
-  void registerConnection(const std::shared_ptr<HubConnection>& conn);
+  // Whether the connection's session may register now; renews the session if so. Runs on a
+  // helper and tolerates running twice.
+  bool admitSession(const HubConnection& conn, base::Time now) const;
   void handleMessage(const HubConnection& conn, const std::string& text);
   void unregisterConnection(const HubConnection& conn);
 
@@ -66,6 +72,7 @@ class Hub {
   metrics::Metrics& metrics_;
   const logs::ActivityLog& activityLog_;
   const base::Clock& clock_;
+  const PostWork postWork_;
 
   HubQueue events_;
   std::thread thread_;

@@ -25,6 +25,14 @@ std::optional<HubEvent> HubQueue::Pop() {
   return event;
 }
 
+void HubQueue::PopFollowing(HubEventKind kind, size_t most, std::vector<HubEvent>& taken) {
+  std::lock_guard lock(mutex_);
+  while (taken.size() < most && !events_.empty() && events_.front().kind == kind) {
+    taken.push_back(std::move(events_.front()));
+    events_.pop_front();
+  }
+}
+
 void HubQueue::Close() {
   std::deque<HubEvent> dropped;  // released outside the lock: they hold connections
   {

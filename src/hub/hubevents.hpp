@@ -7,6 +7,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "realtime/socket.hpp"
 
@@ -47,6 +48,9 @@ class HubQueue {
   void Push(HubEvent event);
   // Waits for the oldest event; none once the queue is closed (events still waiting are dropped).
   std::optional<HubEvent> Pop();
+  // Moves the events of this kind waiting at the front, up to the first of another kind, onto
+  // `taken` until it holds `most`, without waiting.
+  void PopFollowing(HubEventKind kind, size_t most, std::vector<HubEvent>& taken);
   void Close();
   // Events waiting now.
   size_t Size() const;

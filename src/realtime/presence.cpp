@@ -17,9 +17,16 @@ uint8_t connectionState(bool connected) {
 }  // namespace
 
 void Presence::UpdateConnectedUsers(const std::string& userId) const {
+  AnnounceConnectedUser(userId, LastOnline(userId));
+}
+
+base::Time Presence::LastOnline(const std::string& userId) const {
   auto user = users_.FindUser(userId);
   user.LogFailure("Failed to get user last online");
-  base::Time lastOnline = user.ok() && *user ? (*user)->LastOnline : base::ZeroTime;
+  return user.ok() && *user ? (*user)->LastOnline : base::ZeroTime;
+}
+
+void Presence::AnnounceConnectedUser(const std::string& userId, base::Time lastOnline) const {
   auto clients = registry_.Clients();
   boost::json::object body{{"WebSocketUsersCount", clients.size()},
                            {"UserId", userId},
@@ -43,8 +50,12 @@ std::vector<UserSessionSocket> Presence::GetUserSessions(const std::string& user
 }
 
 void Presence::UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId) const {
-  delivery_.SendMessageToUser(userId, ignoreUserSessionId,
-                              {base::SentCmd::UpdateUserSessions, elementList(GetUserSessions(userId))});
+  SendUserSessions(userId, ignoreUserSessionId, GetUserSessions(userId));
+}
+
+void Presence::SendUserSessions(const std::string& userId, const std::string& ignoreUserSessionId,
+                                const std::vector<UserSessionSocket>& sessions) const {
+  delivery_.SendMessageToUser(userId, ignoreUserSessionId, {base::SentCmd::UpdateUserSessions, elementList(sessions)});
 }
 
 }  // namespace realtime

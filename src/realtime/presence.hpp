@@ -18,10 +18,17 @@ class Presence {
 
   // Command 2 to everyone: connection count, the user's online state and LastOnline.
   void UpdateConnectedUsers(const std::string& userId) const;
+  // The user's LastOnline column; the zero time when the user is missing or the read failed.
+  base::Time LastOnline(const std::string& userId) const;
+  // Command 2 with a LastOnline read beforehand.
+  void AnnounceConnectedUser(const std::string& userId, base::Time lastOnline) const;
   // The user's sessions with their online state (null on the wire when there are none).
   std::vector<UserSessionSocket> GetUserSessions(const std::string& userId) const;
   // Command 9 with the user's sessions to the user's connections, skipping one session.
   void UpdateUserSessionsForUser(const std::string& userId, const std::string& ignoreUserSessionId) const;
+  // Command 9 with a list GetUserSessions made beforehand.
+  void SendUserSessions(const std::string& userId, const std::string& ignoreUserSessionId,
+                        const std::vector<UserSessionSocket>& sessions) const;
 
  private:
   const Registry& registry_;

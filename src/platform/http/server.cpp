@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 
@@ -118,6 +119,8 @@ std::string Server::Run() {
   Wait();
   return {};
 }
+
+void Server::PostBlockingWork(std::function<void()> work) { boost::asio::post(state_->pool, std::move(work)); }
 
 void Server::StopAccepting() {
   if (state_->listener) state_->listener->StopAccepting();

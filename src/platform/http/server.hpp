@@ -90,6 +90,9 @@ class Server {
   // block. Ticks begin once the server is started.
   std::unique_ptr<RepeatingTimer> Every(std::chrono::milliseconds period, std::function<void()> tick);
 
+  // Runs work on the handler pool, beside the requests. Work posted after Stop never runs.
+  void PostBlockingWork(std::function<void()> work);
+
  private:
   struct State;
   std::unique_ptr<State> state_;

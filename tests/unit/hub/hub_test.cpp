@@ -191,7 +191,8 @@ class Hub : public ::testing::Test {
        .hasXY = [](const std::string&, std::string_view, std::string_view) { return false; }},
       activityLog,
       clock,
-      metrics};
+      metrics,
+      [](std::function<void()> work) { work(); }};
 };
 
 TEST_F(Hub, RefusesARegistrationWithoutAValidSessionWith4001) {
@@ -237,6 +238,47 @@ TEST_F(Hub, AcceptsARegistrationWithTheInitialStateAndAnnouncesIt) {
   EXPECT_EQ(users.renewed[1].lastUsed, clock.Now());
   EXPECT_EQ(users.renewed[1].expiresAt, clock.Now() + std::chrono::seconds{base::SessionExpiresAtTime});
   EXPECT_EQ(systemEntries(), (std::vector<std::pair<int64_t, std::string>>{{0, "userId=U"}, {0, "userId=U"}}));
+}
+
+// Registrations handled as one burst: arrival order in the registry, and every dashboard's
+// initial state before the first presence message, which already counts the whole burst.
+TEST_F(Hub, GreetsABurstWithEveryInitialStateBeforeAnyPresenceMessage) {
+  users.sessions["S1"] = session("S1", "U", clock.Now() + 1h);
+  users.sessions["S2"] = session("S2", "V", clock.Now() + 1h);
+  auto first = connection("S1", "U");
+  auto unknown = connection("none", "U");
+  auto second = connection("S2", "V");
+  hub.Register({first, unknown, second});
+
+  auto clients = registry.Clients();
+  ASSERT_EQ(clients.size(), 2u);
+  EXPECT_EQ(clients[0]->Conn, first);
+  EXPECT_EQ(clients[1]->Conn, second);
+  EXPECT_EQ(unknown->sent.closeCodes, std::vector<uint16_t>{4001});
+  auto connected = [](const std::string& userId) {
+    return frame(2, R"({"WebSocketUsersCount":2,"UserId":")" + userId +
+                        R"(","ConnectionStatus":1,"LastOnline":"0001-01-01T00:00:00Z"})");
+  };
+  EXPECT_EQ(first->sent.texts(),
+            (std::vector<std::string>{frame(1, R"({"For":"U"})"), connected("U"), connected("V")}));
+  EXPECT_EQ(second->sent.texts(),
+            (std::vector<std::string>{frame(1, R"({"For":"V"})"), connected("U"), connected("V")}));
+  EXPECT_EQ(users.renewed.size(), 2u);
+  EXPECT_EQ(systemEntries(), (std::vector<std::pair<int64_t, std::string>>{{0, "userId=U"}, {0, "userId=V"}}));
+}
+
+TEST(HubQueue, PopFollowingTakesOnlyTheRunOfOneKindAtTheFront) {
+  hub::HubQueue queue;
+  for (HubEventKind kind : {HubEventKind::Register, HubEventKind::Register, HubEventKind::Register,
+                            HubEventKind::Message, HubEventKind::Register})
+    queue.Push(event(kind, nullptr));
+  std::vector<HubEvent> taken;
+  queue.PopFollowing(HubEventKind::Register, 2, taken);
+  EXPECT_EQ(taken.size(), 2u);  // capped
+  queue.PopFollowing(HubEventKind::Register, 10, taken);
+  EXPECT_EQ(taken.size(), 3u);  // up to the message
+  EXPECT_EQ(queue.Size(), 2u);
+  EXPECT_EQ(queue.Pop()->kind, HubEventKind::Message);
 }
 
 TEST_F(Hub, RefusesACommandWithoutItsPermissionWithCommand25) {
