@@ -110,7 +110,7 @@ class Watch {
         pidFd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))),
         result_(result),
         startedAt_(startedAt),
-        lastOutput_(startedAt_) {
+        lastOutput_(SteadyClock::now()) {
     ::fcntl(outputFd_, F_SETFL, O_NONBLOCK);
   }
   ~Watch() {
@@ -235,7 +235,7 @@ class Watch {
   int pidFd_;
   Result& result_;
   const TimePoint startedAt_;
-  TimePoint lastOutput_;
+  TimePoint lastOutput_;  // from when reading began: the first batch waits an interval too
   std::string pending_;
   std::optional<TimePoint> ownKillAt_;
   std::optional<TimePoint> stopReadingAt_;
