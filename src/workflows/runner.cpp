@@ -4,6 +4,7 @@
 #include <spdlog/spdlog.h>
 
 #include <cstdio>
+#include <utility>
 
 #include "base/globals.hpp"
 #include "logs/logfields.hpp"
@@ -148,15 +149,16 @@ void Runner::Run(RunGroupTaskArgs args) {
 
 void Runner::runSteps(ActiveRun* run, RunGroupTaskArgs args) {
   logs::FieldScope runField{{"groupTaskId", args.GroupTaskId}};
-  while (runStep(run, args)) {
+  std::optional<EndedStep> ended;
+  while ((ended = runStep(run, args, std::move(ended)))) {
     ++args.Step;
     args.StartType = RunGroupTaskStartTypeNormal;
     args.TaskInputs.clear();
   }
 }
 
-// The step record in its running state: a new one (command 4) or the reused one (command 5).
-records::GroupTaskSteps Runner::beginStep(const RunGroupTaskArgs& args) {
+// The step record in its running state, not yet written: a new one or the reused one.
+records::GroupTaskSteps Runner::newStep(const RunGroupTaskArgs& args) const {
   records::GroupTaskSteps step;
   step.GroupTasksId = args.GroupTaskId;
   step.CreatorUserId = args.CreatorUserId;
@@ -164,14 +166,30 @@ records::GroupTaskSteps Runner::beginStep(const RunGroupTaskArgs& args) {
   step.Status = base::GroupTasksStatusRunning;
   step.Inputs = args.TaskInputs;
   step.StartedAt = clock_.Now();
-  if (args.StartType != RunGroupTaskStartTypeNormal) {
-    step.Id = args.TaskStepId;
-    records_.UpdateStep(step);
-    return step;
-  }
-  step.Id = crypto::NewUuid().value_or("");
-  records_.CreateStep(step);
+  step.Id = args.StartType == RunGroupTaskStartTypeNormal ? crypto::NewUuid().value_or("") : args.TaskStepId;
   return step;
+}
+
+// Writes the running step (command 4 for a new record, command 5 for the reused one) and the
+// running group task (command 6).
+void Runner::announceStep(const RunGroupTaskArgs& args, const records::GroupTaskSteps& step) {
+  if (args.StartType == RunGroupTaskStartTypeNormal) {
+    records_.CreateStep(step);
+  } else {
+    records_.UpdateStep(step);
+  }
+  records::GroupTasks groupTask = records_.UpdateStatus(args.GroupTaskId, base::GroupTasksStatusRunning);
+  std::string globalInputs = args.GlobalInputs.empty() ? groupTask.GlobalInputs : args.GlobalInputs;
+  if (!globalInputs.empty()) {
+    if (auto parsed = ParseInputParameters(globalInputs); !parsed.error.empty()) {
+      spdlog::error("err unmarshalling global inputs {}", parsed.error);
+    }
+  }
+}
+
+void Runner::endStep(EndedStep& ended) {
+  effects_.Apply(ended.decision, ended.step, ended.details);
+  liveOutputs_.End(ended.step.Id);
 }
 
 std::optional<double> Runner::timeLimitOf(const records::Task& task) const {
@@ -179,24 +197,26 @@ std::optional<double> Runner::timeLimitOf(const records::Task& task) const {
 }
 
 process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, const records::Task& task,
-                                  const records::GroupTaskSteps& step) {
+                                  const records::GroupTaskSteps& step, const std::function<void()>& announce) {
   ScriptArguments command = BuildScriptArguments(task.ScriptPath, args.TaskInputs, args.StartType);
   if (!command.inputsError.empty()) spdlog::error("err unmarshalling task parameter inputs {}", command.inputsError);
   taskFolders_.Prepare(args.GroupTaskId, args.GroupId);
 
   const RunningStep live{args.GroupTaskId, step.Id, args.Step, args.Category};
-  liveOutputs_.Begin(live);
-  {
-    std::lock_guard lock(mutex_);
-    run->runningStepId = step.Id;
-  }
   process::Invocation invocation{
       .program = options_.python,
       .args = command.args,
       .workdir = taskFolders_.Folder(args.GroupTaskId) + "/",
       .environment = options_.environment,
       .grace = options_.stopGrace,
-      .started = [&](int group) { processGroups_.Record(args.GroupTaskId, group); },
+      .started =
+          [&](int group) {
+            processGroups_.Record(args.GroupTaskId, group);
+            announce();
+            liveOutputs_.Begin(live);
+            std::lock_guard lock(mutex_);
+            run->runningStepId = step.Id;
+          },
       .output = [&](std::string_view piece, bool last) { liveOutputs_.Add(live, piece, last); }};
   if (std::optional<double> limit = timeLimitOf(task)) {
     invocation.timeLimit = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
@@ -219,46 +239,52 @@ std::optional<Interruption> Runner::interruptionOf(ActiveRun* run, const process
   return canceledBy.empty() ? Interruption::ServerStopped : Interruption::Canceled;
 }
 
-// Runs the step of args; true when the run goes on with the next step.
-bool Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args) {
+// Runs the step of args after the rest of the step before it; when the run goes on, what is left
+// of this step for the next one.
+std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args,
+                                                 std::optional<EndedStep> previous) {
   records::Group group = categoryGroups_.Group(args.Category, args.GroupId);
   StepDecision start = DecideStepStart(group, args.Step, !args.TaskInputs.empty());
   // Only a script takes a slot, and its step is announced once it has one. No slot: the runner
   // stopped while the step waited for its turn.
   const bool slot = start.end == StepEnd::Run && slots_.Acquire();
-  records::GroupTaskSteps step = beginStep(args);
+  records::GroupTaskSteps step = newStep(args);
   logs::FieldScope stepField{{"taskStepId", step.Id}};
-  records::GroupTasks groupTask = records_.UpdateStatus(args.GroupTaskId, base::GroupTasksStatusRunning);
-
-  std::string globalInputs = args.GlobalInputs.empty() ? groupTask.GlobalInputs : args.GlobalInputs;
-  if (!globalInputs.empty()) {
-    if (auto parsed = ParseInputParameters(globalInputs); !parsed.error.empty()) {
-      spdlog::error("err unmarshalling global inputs {}", parsed.error);
-    }
-  }
+  // The end of the step before and the start of this one are written once, in that order: while
+  // this step's script starts up when it has one (python3 takes longer than these writes), else
+  // before anything else of this step.
+  bool announced = false;
+  auto announce = [&] {
+    if (std::exchange(announced, true)) return;
+    if (previous) endStep(*previous);
+    announceStep(args, step);
+  };
 
   if (start.end == StepEnd::DefinitionMissing) {
+    announce();
     spdlog::error("Task definition not found for group {} of category {} step {}", args.GroupId, args.Category,
                   args.Step);
     step.Log = "Task definition not found";
     step.EndedAt = clock_.Now();
     effects_.Apply(start, step);
-    return false;
+    return std::nullopt;
   }
   const records::Task& task = group.Tasks[args.Step - 1];
   spdlog::debug("script path {}", task.ScriptPath);
   if (start.end == StepEnd::InputRequired) {
+    announce();
     effects_.Apply(start, step);
-    return false;
+    return std::nullopt;
   }
 
   process::Result result;
   if (slot) {
-    result = runScript(run, args, task, step);
+    result = runScript(run, args, task, step, announce);
     slots_.Release();
   } else {
     result.stopped = true;
   }
+  announce();  // when the script never started
 
   InterruptionDetails details;
   std::optional<Interruption> interruption = interruptionOf(run, result, details.canceledBy);
@@ -276,15 +302,17 @@ bool Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args) {
   printLog(outcome.log);
   step.Log = outcome.log;
   step.EndedAt = clock_.Now();
+  // Before the next script starts, which may write into the same folder.
   if (args.StartType != RunGroupTaskStartTypeUndo) {
     if (std::string files = taskFolders_.PublishCreatedFiles(args.GroupTaskId); !files.empty()) step.Files = files;
   }
 
   StepDecision end =
       interruption ? DecideInterruption(*interruption) : DecideStepEnd(outcome, group, args.Step, args.StartType);
-  effects_.Apply(end, step, details);
-  liveOutputs_.End(step.Id);
-  return end.end == StepEnd::NextStep;
+  EndedStep ended{std::move(end), std::move(step), std::move(details)};
+  if (ended.decision.end == StepEnd::NextStep) return ended;
+  endStep(ended);
+  return std::nullopt;
 }
 
 }  // namespace workflows

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -115,12 +116,22 @@ class Runner {
     bool started = false;  // the thread was started
   };
 
+  // A step whose run goes on with the next one: its record is written while the next script starts.
+  struct EndedStep {
+    StepDecision decision;
+    records::GroupTaskSteps step;
+    InterruptionDetails details;
+  };
+
   void release(const std::string& groupTaskId);
   void runSteps(ActiveRun* run, RunGroupTaskArgs args);
-  bool runStep(ActiveRun* run, const RunGroupTaskArgs& args);
-  records::GroupTaskSteps beginStep(const RunGroupTaskArgs& args);
+  std::optional<EndedStep> runStep(ActiveRun* run, const RunGroupTaskArgs& args, std::optional<EndedStep> previous);
+  records::GroupTaskSteps newStep(const RunGroupTaskArgs& args) const;
+  void announceStep(const RunGroupTaskArgs& args, const records::GroupTaskSteps& step);
+  void endStep(EndedStep& ended);
+  // announce is called once the child runs, before its output is read.
   process::Result runScript(ActiveRun* run, const RunGroupTaskArgs& args, const records::Task& task,
-                            const records::GroupTaskSteps& step);
+                            const records::GroupTaskSteps& step, const std::function<void()>& announce);
   std::optional<Interruption> interruptionOf(ActiveRun* run, const process::Result& result, std::string& canceledBy);
   std::optional<double> timeLimitOf(const records::Task& task) const;
   void joinEndedRuns();  // with mutex_ held

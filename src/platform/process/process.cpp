@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
-#include <thread>
 
 extern char** environ;
 
@@ -103,15 +102,15 @@ constexpr std::chrono::milliseconds kReapPoll{50};
 // and the stop requests, and reaps it.
 class Watch {
  public:
-  Watch(const Invocation& invocation, Stopper* stopper, pid_t pid, int outputFd, Result& result)
+  Watch(const Invocation& invocation, Stopper* stopper, pid_t pid, TimePoint startedAt, int outputFd, Result& result)
       : invocation_(invocation),
         stopper_(stopper),
         pid_(pid),
         outputFd_(outputFd),
         pidFd_(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))),
         result_(result),
-        startedAt_(SteadyClock::now()),
-        lastOutput_(startedAt_) {
+        startedAt_(startedAt),
+        lastOutput_(SteadyClock::now()) {
     ::fcntl(outputFd_, F_SETFL, O_NONBLOCK);
   }
   ~Watch() {
@@ -131,11 +130,8 @@ class Watch {
       readOutput();
       reap();
     }
-    if (invocation_.output) {
-      // The rest keeps to the interval too.
-      if (!pending_.empty()) std::this_thread::sleep_until(lastOutput_ + invocation_.outputInterval);
-      invocation_.output(pending_, true);
-    }
+    // The rest goes at once: the step it belongs to ends now, and its next step waits for that.
+    if (invocation_.output) invocation_.output(pending_, true);
     return status_;
   }
 
@@ -239,7 +235,7 @@ class Watch {
   int pidFd_;
   Result& result_;
   const TimePoint startedAt_;
-  TimePoint lastOutput_;
+  TimePoint lastOutput_;  // from when reading began: the first batch waits an interval too
   std::string pending_;
   std::optional<TimePoint> ownKillAt_;
   std::optional<TimePoint> stopReadingAt_;
@@ -281,6 +277,7 @@ Result Run(const Invocation& invocation, Stopper* stopper) {
   if (invocation.environment) envp = pointersTo(*invocation.environment);
 
   pid_t pid = 0;
+  const TimePoint startedAt = SteadyClock::now();
   int spawnError = ::posix_spawnp(&pid, invocation.program.c_str(), &files.actions, &attributes.attributes, argv.data(),
                                   invocation.environment ? envp.data() : environ);
   ::close(pipeFds[1]);
@@ -292,7 +289,7 @@ Result Run(const Invocation& invocation, Stopper* stopper) {
 
   result.started = true;
   if (invocation.started) invocation.started(pid);
-  int status = Watch(invocation, stopper, pid, pipeFds[0], result).Wait();
+  int status = Watch(invocation, stopper, pid, startedAt, pipeFds[0], result).Wait();
   if (!result.error.empty()) return result;
   if (WIFEXITED(status)) {
     result.exitCode = WEXITSTATUS(status);

@@ -55,10 +55,12 @@ struct Invocation {
   // Past it the child is ended as by a Stopper with the grace period below.
   std::optional<std::chrono::milliseconds> timeLimit{};
   std::chrono::milliseconds grace = std::chrono::seconds(10);
-  // Called with the process group id once the child runs.
+  // Called with the process group id once the child runs, before its output is read: what the
+  // caller does here overlaps the child's start-up (its output waits in the pipe meanwhile, and
+  // the time limit already counts).
   std::function<void(int processGroup)> started{};
   // Called with the output as it arrives, at most once per outputInterval (what arrives in between
-  // is joined); last is set on the call with the rest, once the child has ended.
+  // is joined); last is set on the call with the rest, made as soon as the child has ended.
   std::function<void(std::string_view piece, bool last)> output{};
   std::chrono::milliseconds outputInterval = std::chrono::milliseconds(200);
 };

@@ -146,6 +146,42 @@ TEST_F(RunnerTest, ARunOnTheCallingThreadAppliesTheDecisionInOrder) {
             (std::vector<std::string>{"insert step", "task " + running, "step " + failed, "task " + failed}));
 }
 
+// The record of a step that the run goes on from is written while the next script starts, and
+// still before anything of the next step: the order of the writes is that of the steps.
+TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
+  folders.GroupTasksGroups = (root / "groups").string() + "/";
+  const std::string running = "task " + std::to_string(base::GroupTasksStatusRunning);
+  const std::string nextStep = "task 0";  // only the current step changes
+  const std::vector<std::string> firstStep = {"insert step", running, "step 1", nextStep, "insert step", running};
+  struct Case {
+    std::string groupId;
+    bool secondNeedsInputs;
+    std::vector<std::string> then;
+  };
+  for (const Case& c : {Case{"finishes", false, {"step 1", "task 1"}}, Case{"waits", true, {"task 5", "step 5"}}}) {
+    fs::create_directories(root / "groups" / c.groupId);
+    std::ofstream(root / "groups" / c.groupId / "done.py") << "pass\n";
+    records::Group group;
+    group.Category = "c";
+    group.Id = c.groupId;
+    records::Task task;
+    task.ScriptPath = "done.py";
+    group.Tasks = {task, task};
+    if (c.secondNeedsInputs) group.Tasks[1].Parameters.push_back({});
+    categoryGroups.Add(group);
+    workflows::RunGroupTaskArgs args = unknownStep();
+    args.GroupId = c.groupId;
+    const size_t before = repository.writes().size();
+
+    runner.Run(args);
+    std::vector<std::string> writes = repository.writes();
+    std::vector<std::string> expected = firstStep;
+    expected.insert(expected.end(), c.then.begin(), c.then.end());
+    EXPECT_EQ(std::vector<std::string>(writes.begin() + static_cast<std::ptrdiff_t>(before), writes.end()), expected)
+        << c.groupId;
+  }
+}
+
 // Values typed for a failed group task stay, as the step can be run again; a finished group task's
 // values go, and so does only its own.
 TEST_F(RunnerTest, AFinishedGroupTaskForgetsTheValuesTypedForItsSteps) {

@@ -131,13 +131,16 @@ TEST(ProcessRun, OutputArrivesInBatchesAsItIsWritten) {
   EXPECT_EQ(result.output, "1\n2\n3\n");
 }
 
-TEST(ProcessRun, OutputBetweenIntervalsIsJoined) {
+TEST(ProcessRun, OutputBetweenIntervalsIsJoinedAndTheRestGoesAtTheEnd) {
   std::vector<std::string> batches;
   process::Invocation invocation = shellInvocation("echo a; echo b; sleep 0.3; echo c");
   invocation.outputInterval = 5s;
   invocation.output = [&](std::string_view piece, bool) { batches.emplace_back(piece); };
+  auto begin = std::chrono::steady_clock::now();
   process::Run(invocation);
-  // The first batch goes at once; the rest waits for the interval or the end.
+  // The first batch goes at once; the rest waits for the interval or the end, and the end does
+  // not wait for the interval.
+  EXPECT_LT(std::chrono::steady_clock::now() - begin, 3s);
   ASSERT_FALSE(batches.empty());
   std::string joined;
   for (const auto& batch : batches) joined += batch;
