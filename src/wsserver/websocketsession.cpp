@@ -8,6 +8,7 @@
 #include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <iterator>
 #include <optional>
 
 namespace wsserver {
@@ -48,8 +49,10 @@ std::string describeClose(const websocket::close_reason& reason) {
 }  // namespace
 
 WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::ConnectionIdentity identity,
-                                   hub::SubmitHubEvent submit, const WebSocketOptions& options)
-    : ws_(std::move(socket), options.closeTimeout),
+                                   hub::SubmitHubEvent submit, const WebSocketOptions& options,
+                                   http::ConnectionSlot slot)
+    : slot_(std::move(slot)),
+      ws_(std::move(socket), options.closeTimeout),
       strand_(ws_.get_executor()),
       options_(options),
       identity_(std::move(identity)),
@@ -259,7 +262,7 @@ void WebSocketSession::doWrite() {
       // The library stops being open once a close frame has come in: no data frame may follow it.
       if (!ended_ && !ws_.is_open()) {
         ended_ = true;
-        queue_.clear();
+        queue_ = {};
         unsentBytes_ = 0;
       }
       if (ended_) {
@@ -268,15 +271,10 @@ void WebSocketSession::doWrite() {
       }
       if (!queue_.front().message) {
         closeCode = queue_.front().closeCode;
-        unsentBytes_ -= queue_.front().Size();
-        queue_.pop_front();
-      }
-      for (size_t bytes = 0; !closeCode && !queue_.empty() && queue_.front().message;) {
-        bytes += queue_.front().Size();
-        if (!batch_.empty() && bytes > batchBytes) break;
-        unsentBytes_ -= queue_.front().Size();
-        batch_.push_back(std::move(queue_.front()));
-        queue_.pop_front();
+        queue_ = {};  // nothing is queued after a close frame
+        unsentBytes_ = 0;
+      } else {
+        takeBatch();
       }
     }
     if (closeCode) {
@@ -301,6 +299,23 @@ void WebSocketSession::doWrite() {
   }
 }
 
+void WebSocketSession::takeBatch() {
+  size_t count = 0;
+  size_t bytes = 0;
+  for (; count < queue_.size() && queue_[count].message; ++count) {
+    if (count > 0 && bytes + queue_[count].Size() > batchBytes) break;
+    bytes += queue_[count].Size();
+  }
+  unsentBytes_ -= bytes;
+  if (count == queue_.size()) {
+    batch_.swap(queue_);  // batch_ is empty and holds no memory, and so queue_ is now
+    return;
+  }
+  auto taken = queue_.begin() + static_cast<std::ptrdiff_t>(count);
+  batch_.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(taken));
+  queue_.erase(queue_.begin(), taken);
+}
+
 void WebSocketSession::onWrite(beast::error_code error, size_t) {
   if (finishBatch(error)) doWrite();
 }
@@ -318,7 +333,7 @@ bool WebSocketSession::finishBatch(beast::error_code error) {
     more = !ended_ && !queue_.empty();
     writing_ = more;
     if (ended_) {
-      queue_.clear();
+      queue_ = {};
       unsentBytes_ = 0;
     }
   }
