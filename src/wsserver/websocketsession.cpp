@@ -62,7 +62,7 @@ WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::Connectio
 
 void WebSocketSession::Start(UpgradeRequest request) {
   net::dispatch(strand_, [self = shared_from_this(), request = std::move(request)]() mutable {
-    self->request_ = std::move(request);
+    self->request_ = std::make_unique<UpgradeRequest>(std::move(request));
     self->ws_.read_message_max(self->options_.maxReceivedMessageBytes);
     // The library's own idle pings cannot keep the two periods apart, so only its limit on the
     // upgrade and on the closing handshake is used.
@@ -84,7 +84,7 @@ void WebSocketSession::Start(UpgradeRequest request) {
     // Pings, pongs and close frames count as signs of life; a pong is what a ping asks for.
     self->ws_.control_callback(
         [self = self.get()](websocket::frame_type, beast::string_view) { self->noteReceived(); });
-    self->ws_.async_accept(self->request_, beast::bind_front_handler(&WebSocketSession::onAccept, self));
+    self->ws_.async_accept(*self->request_, beast::bind_front_handler(&WebSocketSession::onAccept, self));
   });
 }
 
@@ -103,7 +103,7 @@ void WebSocketSession::onAccept(beast::error_code error) {
     spdlog::debug("WebSocket handshake failed: {}", error.message());
     return;
   }
-  request_ = {};
+  request_.reset();
   noteReceived();
   awaitSilence();
   submit(hub::HubEventKind::Register, {},

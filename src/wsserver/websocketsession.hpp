@@ -103,7 +103,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   Stream ws_;
   const Stream::executor_type strand_;
   const WebSocketOptions options_;
-  UpgradeRequest request_;
+  std::unique_ptr<UpgradeRequest> request_;  // only while the upgrade is answered
   boost::beast::flat_buffer readBuffer_;
   const hub::ConnectionIdentity identity_;
   const hub::SubmitHubEvent submit_;
