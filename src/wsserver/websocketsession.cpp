@@ -149,7 +149,7 @@ void WebSocketSession::awaitSilence() {
 }
 
 void WebSocketSession::onSilence(beast::error_code error) {
-  if (error || closing_ || !beast::get_lowest_layer(ws_).socket().is_open()) return;
+  if (error || closing_ || !beast::get_lowest_layer(ws_).is_open()) return;
   auto now = std::chrono::steady_clock::now();
   // While the hub holds the next read back, nothing the peer sends can be seen: not its fault.
   if (!reading_) noteReceived();
@@ -343,7 +343,8 @@ bool WebSocketSession::finishBatch(beast::error_code error) {
 
 void WebSocketSession::closeSocket() {
   silenceTimer_.cancel();
-  beast::get_lowest_layer(ws_).close();
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).close(ignored);
 }
 
 }  // namespace wsserver
