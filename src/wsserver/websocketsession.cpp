@@ -25,7 +25,7 @@ constexpr int binaryMessageType = 2;
 constexpr size_t batchBytes = 64 * 1024;
 // What one read takes at most, sized to a dashboard's usual message: every open connection holds
 // this much while its read waits. Longer messages arrive in several reads.
-constexpr size_t readPieceBytes = 512;
+constexpr size_t readPieceBytes = 256;
 // A read buffer grown past this by a long message is given back once the message is handed on.
 constexpr size_t keptReadBufferBytes = 4096;
 // Smaller messages go uncompressed to a dashboard that takes compressed ones: too little to gain.
