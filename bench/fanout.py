@@ -18,7 +18,8 @@ def load_client(arguments):
 
 
 def measure_stepdeck(db_settings, dashboards, messages, paced):
-    with stepdeck(db_settings) as site:
+    # Room for every dashboard and the logins beside them under the server's connection cap.
+    with stepdeck(db_settings, settings={"MAX_CONNECTIONS": str(dashboards + 1000)}) as site:
         logins = [argument for name in site.add_users(USERS) for argument in ("--login", f"{name}:{PASSWORD}")]
         return load_client(["--url", site.server.base_url, *logins, "--pid", str(site.pid),
                             "-n", str(dashboards), "-m", str(messages), "--paced", str(paced)])
@@ -54,9 +55,29 @@ def measure(db_settings, sizes, paced):
                 node["paced"]["p99_ms"], "ms", 2),
             row(f"Server CPU per delivery, paced, {n}", ours["paced"]["server_cpu_us_per_delivery"],
                 node["paced"]["server_cpu_us_per_delivery"], "µs"),
-            row(f"Resident memory per idle dashboard, {n}", ours["kib_per_dashboard"], node["kib_per_dashboard"],
-                "KiB"),
+            row(f"Resident memory per idle dashboard, {n} (after the first tenth)", ours["kib_per_dashboard"],
+                node["kib_per_dashboard"], "KiB"),
+            row(f"Resident memory per idle dashboard, {n}, the first tenth included", ours["kib_per_dashboard_all"],
+                node["kib_per_dashboard_all"], "KiB"),
             row(f"{dashboards} dashboards connecting (Node: without command 1 and presence)", ours["setup_s"],
                 node["setup_s"], "s", 2),
         ]
     return rows
+
+
+def measure_scale(db_settings, dashboards):
+    """The scale run: dashboards open on one server, one broadcast reaching all of them."""
+    progress(f"scale run, N = {dashboards}: Stepdeck")
+    ours = measure_stepdeck(db_settings, dashboards, 1, dashboards)
+    progress(f"scale run, N = {dashboards}: Node ws")
+    node = measure_node(dashboards, 1, dashboards)
+    n = f"N = {dashboards}"
+    return [
+        row(f"Scale run: one broadcast reaching all, {n}", 1e3 * ours["burst"]["elapsed_s"],
+            1e3 * node["burst"]["elapsed_s"], "ms", 2),
+        row(f"Scale run: resident memory per idle dashboard, {n} (after the first tenth)",
+            ours["kib_per_dashboard"], node["kib_per_dashboard"], "KiB"),
+        row(f"Scale run: resident memory, {n}", ours["rss_after_kib"] / 1024, node["rss_after_kib"] / 1024, "MiB"),
+        row(f"Scale run: {dashboards} dashboards connecting (Node: without command 1 and presence)",
+            ours["setup_s"], node["setup_s"], "s", 2),
+    ]

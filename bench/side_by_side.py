@@ -3,7 +3,11 @@
 of Stepdeck next to its peer's (or the limit) from the same run, and their ratio. bench/run-all
 builds what this needs first.
 
-    bench/side_by_side.py [--fanout N:M ...] [--paced D] [--only fanout,logins,static,initial,steps]
+    bench/side_by_side.py [--fanout N:M ...] [--paced D] [--scale N]
+                          [--only fanout,scale,logins,static,initial,steps]
+
+The scale run (`--only scale`, not among the defaults) opens N dashboards (10,000 unless --scale
+says otherwise) on one server and on the Node broadcaster and sends one broadcast to all of them.
 """
 import argparse
 import os
@@ -21,7 +25,8 @@ import static_files  # noqa: E402
 from harness import private_mariadb  # noqa: E402
 from stack import file_descriptor_limit  # noqa: E402
 
-PARTS = ["fanout", "logins", "static", "initial", "steps"]
+PARTS = ["fanout", "scale", "logins", "static", "initial", "steps"]
+DEFAULT_PARTS = ["fanout", "logins", "static", "initial", "steps"]
 
 
 def size(text):
@@ -46,18 +51,23 @@ def main():
     parser.add_argument("--fanout", type=size, nargs="+", default=[(100, 1000), (1000, 200)],
                         help="N:M, dashboards and messages per phase (default 100:1000 1000:200)")
     parser.add_argument("--paced", type=int, default=20000, help="deliveries per second when paced")
-    parser.add_argument("--only", default=",".join(PARTS), help="some of " + ",".join(PARTS))
+    parser.add_argument("--scale", type=int, default=10000, help="dashboards of the scale run (default 10000)")
+    parser.add_argument("--only", default=",".join(DEFAULT_PARTS), help="some of " + ",".join(PARTS))
     args = parser.parse_args()
     parts = args.only.split(",")
     if not set(parts) <= set(PARTS):
         parser.error("--only takes " + ",".join(PARTS))
 
-    file_descriptor_limit(4 * max(n for n, _ in args.fanout) + 1024)
+    if args.scale <= 0:
+        parser.error("--scale takes a positive number")
+    file_descriptor_limit(4 * max([n for n, _ in args.fanout] + [args.scale]) + 1024)
     before = machine()
     rows = []
     with private_mariadb() as db:
         if "fanout" in parts:
             rows += fanout.measure(db, args.fanout, args.paced)
+        if "scale" in parts:
+            rows += fanout.measure_scale(db, args.scale)
         if "logins" in parts:
             rows += logins.measure(db)
         if "static" in parts:

@@ -54,9 +54,9 @@ class Stepdeck:
 
 
 @contextlib.contextmanager
-def stepdeck(db_settings, prepare=None):
-    """A server on a fresh database; prepare(folder) runs before it starts. The database is
-    dropped afterwards."""
+def stepdeck(db_settings, prepare=None, settings=None):
+    """A server on a fresh database, with settings beside the defaults; prepare(folder) runs
+    before it starts. The database is dropped afterwards."""
     name = "bench_" + uuid.uuid4().hex[:12]
     admin = pymysql.connect(host=db_settings.host, port=db_settings.port, user=db_settings.user,
                             password=db_settings.password, autocommit=True)
@@ -68,7 +68,7 @@ def stepdeck(db_settings, prepare=None):
         output.mkdir()
         if prepare:
             prepare(workdir)
-        launcher = Launcher(workdir, output, default_settings(db_settings, name))
+        launcher = Launcher(workdir, output, {**default_settings(db_settings, name), **(settings or {})})
         try:
             server = launcher.start()
             db = Database(db_settings, name)

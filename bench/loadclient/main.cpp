@@ -2,7 +2,10 @@
 // sending command 5 M times per phase, every dashboard receiving each message back (as command 16
 // from the server, as the same frame from a peer). Prints one JSON object with, per phase, the
 // deliveries per second, the median and 99th percentile delay to the last dashboard and the
-// server's CPU time per delivery; and the server's resident memory per idle dashboard.
+// server's CPU time per delivery; and the server's resident memory per idle dashboard: what the
+// dashboards opened after the first tenth added, so that what a server grows once when it first
+// serves dashboards (code paged in, a thread's allocator arena, a pool growing to its size) is not
+// counted as if every dashboard held it.
 //   burst  all M messages sent back to back
 //   paced  one message every N / D seconds, D deliveries per second (--paced)
 #include <sys/resource.h>
@@ -74,28 +77,31 @@ class Client {
     }
     for (auto& context : contexts_) threads_.emplace_back([&context] { context->run(); });
 
-    const long before = resident_kib(options_.pid);
+    const long initial = resident_kib(options_.pid);
     const auto started = now_ns();
     // The sender opens first: with a server, its user id comes with its initial state.
     asio::co_spawn(context_of(0), open_and_receive(0), on_error());
     wait_until(tally_, "the sender's initial state", [this] { return tally_.initialised >= 1; });
     sender_id_ = options_.peer ? "peer" : sender_user_id();
-    for (int t = 0; t < options_.threads; ++t) {
-      for (int k = 0; k < options_.parallel_opens; ++k) asio::co_spawn(*contexts_[t], open_share(t), on_error());
-    }
-    wait_until(tally_, "all initial states", [this] { return tally_.initialised == options_.dashboards; });
+    const int warm_up = std::max(1, options_.dashboards / 10);
+    open_until(warm_up);
+    const long before = resident_kib(options_.pid);
+    open_until(options_.dashboards);
     wait_until(tally_, "all registrations", [this] { return tally_.registered == options_.dashboards; });
     const double setup = (now_ns() - started) / 1e9;
     const long after = resident_kib(options_.pid);
     progress(fmt::format("{} dashboards open after {:.2f} s", options_.dashboards, setup));
 
+    const int measured = std::max(1, options_.dashboards - warm_up);
     boost::json::object report{{"dashboards", options_.dashboards},
                                {"messages", options_.messages},
                                {"threads", options_.threads},
                                {"setup_s", setup},
+                               {"rss_initial_kib", initial},
                                {"rss_before_kib", before},
                                {"rss_after_kib", after},
-                               {"kib_per_dashboard", static_cast<double>(after - before) / options_.dashboards}};
+                               {"kib_per_dashboard", static_cast<double>(after - before) / measured},
+                               {"kib_per_dashboard_all", static_cast<double>(after - initial) / options_.dashboards}};
     report["burst"] = phase(0, 0);
     report["paced"] = phase(options_.messages, 1e9 * options_.dashboards / options_.paced_deliveries);
     return report;
@@ -131,10 +137,19 @@ class Client {
     co_await dashboards_[index]->receive();
   }
 
-  // One of the chains that open this thread's dashboards, a few at a time; each then receives.
-  asio::awaitable<void> open_share(int thread) {
+  // Opens the dashboards up to `end` (the sender is open already) and waits for their initial states.
+  void open_until(int end) {
+    for (int t = 0; t < options_.threads; ++t) {
+      for (int k = 0; k < options_.parallel_opens; ++k) asio::co_spawn(*contexts_[t], open_share(t, end), on_error());
+    }
+    wait_until(tally_, "the initial states", [this, end] { return tally_.initialised >= end; });
+  }
+
+  // One of the chains that open this thread's dashboards below `end`, a few at a time; each then
+  // receives.
+  asio::awaitable<void> open_share(int thread, int end) {
     auto& next = next_to_open_[thread];  // only this thread touches it
-    for (int index; (index = next * options_.threads + thread) < options_.dashboards;) {
+    for (int index; (index = next * options_.threads + thread) < end;) {
       ++next;
       if (index == 0) continue;  // the sender is open already
       co_await dashboards_[index]->open();

@@ -3,10 +3,10 @@
 #include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/role.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include "wsserver/serialwrites.hpp"
@@ -20,7 +20,8 @@
 
 namespace wsserver {
 
-// The TCP layer of a dashboard's WebSocket. It differs from beast::tcp_stream in two ways.
+// The TCP layer of a dashboard's WebSocket: the socket itself, with no timers of its own while
+// the connection is open (the session and the WebSocket library keep the time), and two additions.
 // Writes: the WebSocket library writes its control frames (pings, pongs, close) through
 // async_write_some, and the session writes its data frames itself through WriteAtOnce and
 // WriteWhole; each is written whole, one after the other, so their bytes never interleave.
@@ -33,12 +34,12 @@ namespace wsserver {
 //   closing with unread bytes does not reset the connection before the close frame arrives.
 class ClosingTcpStream {
  public:
-  using next_layer_type = boost::beast::tcp_stream;
+  using next_layer_type = boost::asio::ip::tcp::socket;
   using executor_type = next_layer_type::executor_type;
   using Buffers = SerialWrites::Buffers;
 
-  ClosingTcpStream(boost::asio::ip::tcp::socket&& socket, std::chrono::milliseconds drainLimit)
-      : stream_(std::move(socket)), drainLimit_(drainLimit) {}
+  ClosingTcpStream(next_layer_type&& socket, std::chrono::milliseconds drainLimit)
+      : socket_(std::move(socket)), drainLimit_(drainLimit) {}
 
   ClosingTcpStream(const ClosingTcpStream&) = delete;
   ClosingTcpStream& operator=(const ClosingTcpStream&) = delete;
@@ -47,12 +48,12 @@ class ClosingTcpStream {
   // this stream's teardown.
   void WatchReceivedClose(const boost::beast::websocket::close_reason& received) { receivedClose_ = &received; }
 
-  executor_type get_executor() noexcept { return stream_.get_executor(); }
-  next_layer_type& next_layer() noexcept { return stream_; }
+  executor_type get_executor() noexcept { return socket_.get_executor(); }
+  next_layer_type& next_layer() noexcept { return socket_; }
 
   template <class MutableBuffers, class Token>
   auto async_read_some(const MutableBuffers& buffers, Token&& token) {
-    return stream_.async_read_some(buffers, std::forward<Token>(token));
+    return socket_.async_read_some(buffers, std::forward<Token>(token));
   }
 
   // Written whole: the library's frame never shares the socket with part of another write.
@@ -77,21 +78,35 @@ class ClosingTcpStream {
   void AsyncTeardown(Handler&& handler) {
     namespace net = boost::asio;
     boost::beast::error_code ignored;
-    stream_.socket().shutdown(net::socket_base::shutdown_send, ignored);
+    socket_.shutdown(net::socket_base::shutdown_send, ignored);
     if (receivedClose_ && receivedClose_->code != boost::beast::websocket::close_code::none) {
-      stream_.close();
-      net::post(stream_.get_executor(),
+      socket_.close(ignored);
+      net::post(socket_.get_executor(),
                 boost::beast::bind_front_handler(std::forward<Handler>(handler), boost::beast::error_code{}));
       return;
     }
-    stream_.expires_after(drainLimit_);
-    drained_ = std::make_unique<std::array<char, 2048>>();
-    net::async_compose<std::decay_t<Handler>, void(boost::beast::error_code)>(Drain{*this}, handler, stream_);
+    draining_ = std::make_shared<Draining>(socket_.get_executor());
+    draining_->limit.expires_after(drainLimit_);
+    // Both handlers run on the strand: the one that comes second sees what the first did.
+    draining_->limit.async_wait([draining = draining_, socket = &socket_](boost::beast::error_code error) {
+      if (error || draining->done) return;  // the stream may be gone once the drain is done
+      boost::beast::error_code ignored;
+      socket->close(ignored);  // the pending read ends, and with it the drain
+    });
+    net::async_compose<std::decay_t<Handler>, void(boost::beast::error_code)>(Drain{*this}, handler, socket_);
   }
 
  private:
-  // Reads until the peer ends, fails or the limit passes (the stream's timeout closes the
-  // socket), then closes.
+  // Only while draining: most connections never do.
+  struct Draining {
+    explicit Draining(const executor_type& executor) : limit(executor) {}
+    boost::asio::steady_timer limit;
+    std::array<char, 2048> dropped{};
+    bool done = false;
+  };
+
+  // Reads until the peer ends, fails or the limit passes (the limit closes the socket), then
+  // closes.
   struct Drain {
     ClosingTcpStream& owner;
     bool reading = false;
@@ -99,19 +114,22 @@ class ClosingTcpStream {
     template <class Self>
     void operator()(Self& self, boost::beast::error_code error = {}, size_t = 0) {
       if (reading && error) {
-        owner.stream_.close();
+        owner.draining_->done = true;
+        owner.draining_->limit.cancel();
+        boost::beast::error_code ignored;
+        owner.socket_.close(ignored);
         return self.complete({});
       }
       reading = true;
-      owner.stream_.async_read_some(boost::asio::buffer(*owner.drained_), std::move(self));
+      owner.socket_.async_read_some(boost::asio::buffer(owner.draining_->dropped), std::move(self));
     }
   };
 
-  next_layer_type stream_;
-  SerialWrites writes_{stream_};
+  next_layer_type socket_;
+  SerialWrites writes_{socket_};
   const std::chrono::milliseconds drainLimit_;
   const boost::beast::websocket::close_reason* receivedClose_ = nullptr;
-  std::unique_ptr<std::array<char, 2048>> drained_;  // only while draining: most connections never do
+  std::shared_ptr<Draining> draining_;  // shared with the limit's handler, which may run after the stream is gone
 };
 
 // Found by the WebSocket stream through argument-dependent lookup.

@@ -4,16 +4,16 @@
 
 namespace wsserver {
 
-SerialWrites::SerialWrites(boost::beast::tcp_stream& stream) : stream_(stream) {
+SerialWrites::SerialWrites(boost::asio::ip::tcp::socket& socket) : socket_(socket) {
   // Without it a write the socket cannot take at once would wait for the peer.
   boost::system::error_code ignored;
-  stream_.socket().non_blocking(true, ignored);
+  socket_.non_blocking(true, ignored);
 }
 
 bool SerialWrites::WriteAtOnce(Buffers& buffers) {
   if (writing_) return false;
   boost::system::error_code error;
-  size_t sent = stream_.socket().write_some(buffers, error);
+  size_t sent = socket_.write_some(buffers, error);
   if (error) return false;
   size_t dropped = 0;
   for (; dropped < buffers.size() && sent >= buffers[dropped].size(); ++dropped) sent -= buffers[dropped].size();
@@ -27,7 +27,7 @@ void SerialWrites::startNext() {
   if (!writing_) return;
   current_.emplace(std::move(waiting_.front()));
   waiting_.pop_front();
-  boost::asio::async_write(stream_, current_->buffers, [this](boost::system::error_code error, size_t bytes) {
+  boost::asio::async_write(socket_, current_->buffers, [this](boost::system::error_code error, size_t bytes) {
     auto handler = std::move(current_->handler);
     // The next write starts before this one's owner goes on, so the order asked for holds
     // whatever the owner asks for next.

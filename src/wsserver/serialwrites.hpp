@@ -3,7 +3,7 @@
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <cstddef>
@@ -24,7 +24,7 @@ class SerialWrites {
   using Signature = void(boost::system::error_code, size_t);
 
   // Puts the socket in non-blocking mode for WriteAtOnce.
-  explicit SerialWrites(boost::beast::tcp_stream& stream);
+  explicit SerialWrites(boost::asio::ip::tcp::socket& socket);
 
   // When no write is under way, sends what the socket takes at once, without waiting, and drops it
   // from `buffers`; true when nothing is left. A failure is left for AsyncWrite to report. Most
@@ -54,7 +54,7 @@ class SerialWrites {
 
   void startNext();
 
-  boost::beast::tcp_stream& stream_;
+  boost::asio::ip::tcp::socket& socket_;
   std::optional<Write> current_;
   std::list<Write> waiting_;  // at most one per writer, and each has one write at a time
   bool writing_ = false;

@@ -23,13 +23,9 @@ http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& user
     if (!isEndpointPath(request.path)) return http::Response::Status(404);
     if (!HasValidHandshake(request)) return http::Response::Status(426);
     http::TakenConnection taken = handover.Take();
-    // The connection keeps its place under the server's cap for as long as its session lives.
-    auto slot = std::make_shared<http::ConnectionSlot>(std::move(taken.slot));
-    std::shared_ptr<WebSocketSession> session(
-        new WebSocketSession(
-            std::move(taken.socket), std::move(admitted.identity),
-            [&hub](hub::HubEvent event) { hub.Submit(std::move(event)); }, options),
-        [slot](WebSocketSession* ended) { delete ended; });
+    auto session = std::make_shared<WebSocketSession>(
+        std::move(taken.socket), std::move(admitted.identity),
+        [&hub](hub::HubEvent event) { hub.Submit(std::move(event)); }, options, std::move(taken.slot));
     session->Start(std::move(taken.request));
     return std::nullopt;
   };

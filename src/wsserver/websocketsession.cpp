@@ -8,6 +8,7 @@
 #include <boost/beast/http/rfc7230.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include <iterator>
 #include <optional>
 
 namespace wsserver {
@@ -24,7 +25,7 @@ constexpr int binaryMessageType = 2;
 constexpr size_t batchBytes = 64 * 1024;
 // What one read takes at most, sized to a dashboard's usual message: every open connection holds
 // this much while its read waits. Longer messages arrive in several reads.
-constexpr size_t readPieceBytes = 512;
+constexpr size_t readPieceBytes = 256;
 // A read buffer grown past this by a long message is given back once the message is handed on.
 constexpr size_t keptReadBufferBytes = 4096;
 // Smaller messages go uncompressed to a dashboard that takes compressed ones: too little to gain.
@@ -48,8 +49,10 @@ std::string describeClose(const websocket::close_reason& reason) {
 }  // namespace
 
 WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::ConnectionIdentity identity,
-                                   hub::SubmitHubEvent submit, const WebSocketOptions& options)
-    : ws_(std::move(socket), options.closeTimeout),
+                                   hub::SubmitHubEvent submit, const WebSocketOptions& options,
+                                   http::ConnectionSlot slot)
+    : slot_(std::move(slot)),
+      ws_(std::move(socket), options.closeTimeout),
       strand_(ws_.get_executor()),
       options_(options),
       identity_(std::move(identity)),
@@ -59,7 +62,7 @@ WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::Connectio
 
 void WebSocketSession::Start(UpgradeRequest request) {
   net::dispatch(strand_, [self = shared_from_this(), request = std::move(request)]() mutable {
-    self->request_ = std::move(request);
+    self->request_ = std::make_unique<UpgradeRequest>(std::move(request));
     self->ws_.read_message_max(self->options_.maxReceivedMessageBytes);
     // The library's own idle pings cannot keep the two periods apart, so only its limit on the
     // upgrade and on the closing handshake is used.
@@ -81,7 +84,7 @@ void WebSocketSession::Start(UpgradeRequest request) {
     // Pings, pongs and close frames count as signs of life; a pong is what a ping asks for.
     self->ws_.control_callback(
         [self = self.get()](websocket::frame_type, beast::string_view) { self->noteReceived(); });
-    self->ws_.async_accept(self->request_, beast::bind_front_handler(&WebSocketSession::onAccept, self));
+    self->ws_.async_accept(*self->request_, beast::bind_front_handler(&WebSocketSession::onAccept, self));
   });
 }
 
@@ -100,7 +103,7 @@ void WebSocketSession::onAccept(beast::error_code error) {
     spdlog::debug("WebSocket handshake failed: {}", error.message());
     return;
   }
-  request_ = {};
+  request_.reset();
   noteReceived();
   awaitSilence();
   submit(hub::HubEventKind::Register, {},
@@ -146,7 +149,7 @@ void WebSocketSession::awaitSilence() {
 }
 
 void WebSocketSession::onSilence(beast::error_code error) {
-  if (error || closing_ || !beast::get_lowest_layer(ws_).socket().is_open()) return;
+  if (error || closing_ || !beast::get_lowest_layer(ws_).is_open()) return;
   auto now = std::chrono::steady_clock::now();
   // While the hub holds the next read back, nothing the peer sends can be seen: not its fault.
   if (!reading_) noteReceived();
@@ -259,7 +262,7 @@ void WebSocketSession::doWrite() {
       // The library stops being open once a close frame has come in: no data frame may follow it.
       if (!ended_ && !ws_.is_open()) {
         ended_ = true;
-        queue_.clear();
+        queue_ = {};
         unsentBytes_ = 0;
       }
       if (ended_) {
@@ -268,15 +271,10 @@ void WebSocketSession::doWrite() {
       }
       if (!queue_.front().message) {
         closeCode = queue_.front().closeCode;
-        unsentBytes_ -= queue_.front().Size();
-        queue_.pop_front();
-      }
-      for (size_t bytes = 0; !closeCode && !queue_.empty() && queue_.front().message;) {
-        bytes += queue_.front().Size();
-        if (!batch_.empty() && bytes > batchBytes) break;
-        unsentBytes_ -= queue_.front().Size();
-        batch_.push_back(std::move(queue_.front()));
-        queue_.pop_front();
+        queue_ = {};  // nothing is queued after a close frame
+        unsentBytes_ = 0;
+      } else {
+        takeBatch();
       }
     }
     if (closeCode) {
@@ -301,6 +299,23 @@ void WebSocketSession::doWrite() {
   }
 }
 
+void WebSocketSession::takeBatch() {
+  size_t count = 0;
+  size_t bytes = 0;
+  for (; count < queue_.size() && queue_[count].message; ++count) {
+    if (count > 0 && bytes + queue_[count].Size() > batchBytes) break;
+    bytes += queue_[count].Size();
+  }
+  unsentBytes_ -= bytes;
+  if (count == queue_.size()) {
+    batch_.swap(queue_);  // batch_ is empty and holds no memory, and so queue_ is now
+    return;
+  }
+  auto taken = queue_.begin() + static_cast<std::ptrdiff_t>(count);
+  batch_.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(taken));
+  queue_.erase(queue_.begin(), taken);
+}
+
 void WebSocketSession::onWrite(beast::error_code error, size_t) {
   if (finishBatch(error)) doWrite();
 }
@@ -318,7 +333,7 @@ bool WebSocketSession::finishBatch(beast::error_code error) {
     more = !ended_ && !queue_.empty();
     writing_ = more;
     if (ended_) {
-      queue_.clear();
+      queue_ = {};
       unsentBytes_ = 0;
     }
   }
@@ -328,7 +343,8 @@ bool WebSocketSession::finishBatch(beast::error_code error) {
 
 void WebSocketSession::closeSocket() {
   silenceTimer_.cancel();
-  beast::get_lowest_layer(ws_).close();
+  beast::error_code ignored;
+  beast::get_lowest_layer(ws_).close(ignored);
 }
 
 }  // namespace wsserver

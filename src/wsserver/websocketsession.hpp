@@ -3,7 +3,6 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
@@ -11,13 +10,13 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "hub/hubevents.hpp"
+#include "platform/http/connectionslot.hpp"
 #include "platform/metrics/metrics.hpp"
 #include "wsserver/closingtcpstream.hpp"
 #include "wsserver/textframeheader.hpp"
@@ -50,9 +49,10 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
  public:
   using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
-  // The socket's executor must be a strand.
+  // The socket's executor must be a strand. The slot is the connection's place under the server's
+  // cap, held for as long as the session lives.
   WebSocketSession(boost::asio::ip::tcp::socket&& socket, hub::ConnectionIdentity identity, hub::SubmitHubEvent submit,
-                   const WebSocketOptions& options);
+                   const WebSocketOptions& options, http::ConnectionSlot slot);
 
   // Answers the upgrade request; after that the connection registers with the hub.
   void Start(UpgradeRequest request);
@@ -77,6 +77,8 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   };
 
   bool enqueue(Outgoing frame);
+  // Under the mutex: moves the data frames that go out in the next write from queue_ to batch_.
+  void takeBatch();
   void noteExtensions(const boost::beast::websocket::response_type& response);
   void onAccept(boost::beast::error_code error);
   void doRead();
@@ -96,10 +98,11 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   void closeSocket();
 
   using Stream = boost::beast::websocket::stream<ClosingTcpStream>;
+  const http::ConnectionSlot slot_;  // first, so that it is given back after the socket has closed
   Stream ws_;
   const Stream::executor_type strand_;
   const WebSocketOptions options_;
-  UpgradeRequest request_;
+  std::unique_ptr<UpgradeRequest> request_;  // only while the upgrade is answered
   boost::beast::flat_buffer readBuffer_;
   const hub::ConnectionIdentity identity_;
   const hub::SubmitHubEvent submit_;
@@ -115,8 +118,9 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   bool pingInFlight_ = false;
   bool closing_ = false;  // the close frame is being sent: the close timeout governs from here
 
-  mutable std::mutex mutex_;     // guards the write state below
-  std::deque<Outgoing> queue_;   // waiting, not yet started
+  mutable std::mutex mutex_;  // guards the write state below
+  // Both hold no memory while the connection is idle: most dashboards are idle most of the time.
+  std::vector<Outgoing> queue_;  // waiting, not yet started
   std::vector<Outgoing> batch_;  // being written, kept until the write completes
   bool writing_ = false;         // a write or the close is under way, or about to start
   size_t unsentBytes_ = 0;       // the frames in queue_

@@ -189,7 +189,7 @@ class WebSocketSessionTest : public ::testing::Test {
       http::TakenConnection taken = handover.Take();
       auto session = std::make_shared<wsserver::WebSocketSession>(
           std::move(taken.socket), hub::ConnectionIdentity{"digest", "user-1"},
-          [this](hub::HubEvent event) { recorder_.Submit(std::move(event)); }, options_);
+          [this](hub::HubEvent event) { recorder_.Submit(std::move(event)); }, options_, std::move(taken.slot));
       session->Start(std::move(taken.request));
       return std::nullopt;
     };
