@@ -105,11 +105,7 @@ std::string_view ContentTypeFor(std::string_view fileName) {
   return "application/octet-stream";
 }
 
-std::optional<Response> ServePublicFile(const std::string& folder, const Request& request) {
-  std::optional<std::string> path = ResolvePublicFile(folder, request.path);
-  if (!path) return std::nullopt;
-  std::shared_ptr<const OpenFile> file = OpenFile::Open(*path);
-  if (!file) return std::nullopt;
+Response AnswerWithFile(std::shared_ptr<const OpenFile> file, std::string_view realPath, const Request& request) {
   Response response;
   response.SetHeader("Last-Modified", FormatHttpDate(file->ModifiedAt()));
   if (std::optional<std::time_t> since = ParseHttpDate(request.Header("If-Modified-Since"));
@@ -117,22 +113,23 @@ std::optional<Response> ServePublicFile(const std::string& folder, const Request
     response.status = 304;
     return response;
   }
-  response.SetHeader("Content-Type", std::string(ContentTypeFor(*path)));
+  response.SetHeader("Content-Type", std::string(ContentTypeFor(realPath)));
   response.SetHeader("Accept-Ranges", "bytes");
-  RangeChoice range = ChooseRange(request.Header("Range"), file->Size());
+  const std::uint64_t size = file->Size();
+  RangeChoice range = ChooseRange(request.Header("Range"), size);
   switch (range.kind) {
     case RangeChoice::Kind::Whole:
-      response.file = FileContent{file, 0, file->Size()};
+      response.file = FileContent{std::move(file), 0, size};
       break;
     case RangeChoice::Kind::Part:
       response.status = 206;
       response.SetHeader("Content-Range",
-                         fmt::format("bytes {}-{}/{}", range.first, range.first + range.length - 1, file->Size()));
-      response.file = FileContent{file, range.first, range.length};
+                         fmt::format("bytes {}-{}/{}", range.first, range.first + range.length - 1, size));
+      response.file = FileContent{std::move(file), range.first, range.length};
       break;
     case RangeChoice::Kind::Unsatisfiable:
       response.status = 416;
-      response.SetHeader("Content-Range", fmt::format("bytes */{}", file->Size()));
+      response.SetHeader("Content-Range", fmt::format("bytes */{}", size));
       break;
   }
   return response;

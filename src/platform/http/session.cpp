@@ -13,6 +13,9 @@
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -110,7 +113,7 @@ void HttpSession::doReadHeader() {
 void HttpSession::onReadHeader(beast::error_code error, std::size_t) {
   if (error) return onReadFailed(error);
   if (!slot_) return refuse(503);
-  if (parser_->is_done()) return dispatchToPool();
+  if (parser_->is_done()) return respond();
   const auto& header = parser_->get();
   if (header.version() >= 11 && beast::iequals(header[bhttp::field::expect], "100-continue")) {
     net::async_write(stream_, net::buffer(continueLine),
@@ -133,7 +136,7 @@ void HttpSession::doReadBody() {
 
 void HttpSession::onReadBody(beast::error_code error, std::size_t) {
   if (error) return onReadFailed(error);
-  dispatchToPool();
+  respond();
 }
 
 void HttpSession::onReadFailed(beast::error_code error) {
@@ -145,7 +148,7 @@ void HttpSession::onReadFailed(beast::error_code error) {
   fail(error, "read");
 }
 
-void HttpSession::dispatchToPool() {
+void HttpSession::respond() {
   auto received = std::chrono::steady_clock::now();
   // No timeout while the handler runs; the write starts without one as well.
   stream_.expires_never();
@@ -163,6 +166,9 @@ void HttpSession::dispatchToPool() {
   bool keepAlive = message.keep_alive();
   unsigned version = message.version();
 
+  if (std::optional<Response> response = responder_.RespondAtOnce(request)) {
+    return startWrite(std::move(*response), version, headOnly, keepAlive, &HttpSession::onSent);
+  }
   net::post(pool_, [self = shared_from_this(), request = std::move(request), received, headOnly, keepAlive,
                     version]() mutable {
     // The connection waits for this answer, so nothing else touches the stream or the parser now.
@@ -183,8 +189,10 @@ void HttpSession::startWrite(Response response, unsigned version, bool headOnly,
   file_ = std::move(response.file);
   keepAlive_ = keepAlive;
   serializer_.emplace(response_);
-  // With a file, the serializer writes the header only.
+  // With a file, the serializer writes the header only; the socket holds it back until the
+  // file's first bytes join it, so the client is woken once per answer, not twice.
   serializer_->split(file_.has_value());
+  if (file_) setCorked(true);
   afterWrite_ = then;
   doWritePiece();
 }
@@ -249,6 +257,7 @@ void HttpSession::onSendStalled(beast::error_code error) {
 
 void HttpSession::finishWrite() {
   stream_.expires_never();
+  if (file_) setCorked(false);
   // Frees the file and the answer's text before the connection waits for its next request.
   serializer_.reset();
   response_ = {};
@@ -282,6 +291,13 @@ void HttpSession::onDrain(beast::error_code error, std::size_t) {
   // The end of the input, the drain deadline or a reset: the socket closes with this session.
   if (error) return;
   doDrain();
+}
+
+void HttpSession::setCorked(bool corked) {
+  using Cork = net::detail::socket_option::boolean<IPPROTO_TCP, TCP_CORK>;
+  // Without the option the answer only goes out in more packets.
+  beast::error_code ignored;
+  stream_.socket().set_option(Cork(corked), ignored);
 }
 
 void HttpSession::shutdownSend() {

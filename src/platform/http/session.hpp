@@ -20,9 +20,9 @@
 
 namespace http {
 
-// One client connection: reads a request, has the responder answer it on the handler pool,
-// writes the answer on the connection's strand and reads the next one. A file's bytes go from
-// the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as long as an
+// One client connection: reads a request, has the responder answer it (on the handler pool unless
+// it needs no blocking work), writes the answer on the connection's strand and reads the next one. A file's bytes go
+// from the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as long as an
 // operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -41,7 +41,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void onReadBody(boost::beast::error_code error, std::size_t bytes);
   // A failed read: a closed or idle connection ends, a refused request is answered first.
   void onReadFailed(boost::beast::error_code error);
-  void dispatchToPool();
+  // Answers at once when that needs no blocking work, else on the handler pool.
+  void respond();
   // Writes the answer (its header, then its text or its file), then calls `then` (a closing
   // answer ends the connection).
   void startWrite(Response response, unsigned version, bool headOnly, bool keepAlive, void (HttpSession::*then)());
@@ -52,6 +53,8 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void onWritable(boost::beast::error_code error);
   void onSendStalled(boost::beast::error_code error);
   void finishWrite();
+  // Holds partial packets back while set; clearing it sends what waits.
+  void setCorked(bool corked);
   void onSent();
   // Answers with the status and closes. The rest of the input is read and discarded for a short
   // while first: closing with unread input makes the kernel reset the connection, and a client
