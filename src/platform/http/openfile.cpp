@@ -9,19 +9,15 @@
 
 namespace http {
 
-namespace {
-
-FileIdentity identityOf(const struct stat& status) {
+FileIdentity FileIdentity::Of(const struct stat& status) {
   return {status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size),
           static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
 }
 
-}  // namespace
-
 std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) return std::nullopt;
-  return identityOf(status);
+  return Of(status);
 }
 
 std::shared_ptr<const OpenFile> OpenFile::Open(const std::string& path) {
@@ -32,7 +28,7 @@ std::shared_ptr<const OpenFile> OpenFile::Open(const std::string& path) {
     ::close(descriptor);
     return nullptr;
   }
-  return std::shared_ptr<const OpenFile>(new OpenFile(descriptor, identityOf(status), status.st_mtim.tv_sec));
+  return std::shared_ptr<const OpenFile>(new OpenFile(descriptor, FileIdentity::Of(status), status.st_mtim.tv_sec));
 }
 
 OpenFile::~OpenFile() { ::close(descriptor_); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <cstdint>
@@ -19,6 +20,7 @@ struct FileIdentity {
 
   // The identity of what the path names now (symbolic links followed); empty when nothing.
   static std::optional<FileIdentity> Of(const std::string& path);
+  static FileIdentity Of(const struct stat& status);
   bool operator==(const FileIdentity&) const = default;
 };
 

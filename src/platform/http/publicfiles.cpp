@@ -24,7 +24,8 @@ std::optional<Response> PublicFiles::Serve(const Request& request) const {
   std::shared_ptr<const OpenFile> file = OpenFile::Open(*realPath);
   if (!file) return std::nullopt;
   Response response = AnswerWithFile(file, *realPath, request);
-  keep(request.path, {std::move(*realPath), std::move(file), std::chrono::steady_clock::now()});
+  bool withoutLinks = IdentityWithoutLinks(folder_, request.path) == file->Identity();
+  keep(request.path, {std::move(*realPath), withoutLinks, std::move(file), std::chrono::steady_clock::now()});
   return response;
 }
 
@@ -37,8 +38,10 @@ std::optional<Response> PublicFiles::ServeKept(const Request& request) const {
     kept = found->second;
   }
   if (std::chrono::steady_clock::now() - kept.openedAt >= keepFor) return std::nullopt;
-  std::optional<std::string> realPath = ResolvePublicFile(folder_, request.path);
-  if (realPath != kept.realPath || FileIdentity::Of(kept.realPath) != kept.file->Identity()) return std::nullopt;
+  bool unchanged = kept.withoutLinks ? IdentityWithoutLinks(folder_, request.path) == kept.file->Identity()
+                                     : ResolvePublicFile(folder_, request.path) == kept.realPath &&
+                                           FileIdentity::Of(kept.realPath) == kept.file->Identity();
+  if (!unchanged) return std::nullopt;
   return AnswerWithFile(std::move(kept.file), kept.realPath, request);
 }
 

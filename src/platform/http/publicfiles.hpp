@@ -17,9 +17,10 @@ class OpenFile;  // platform/http/openfile.hpp
 // The public folder, with the files served in the last few seconds kept open, so that asking for
 // one again opens nothing and can be answered on a network thread: its names were just looked up,
 // so looking them up again finds them in the kernel's memory instead of waiting for a disk. A kept
-// file answers only after the request path has been resolved again by every rule of
-// ResolvePublicFile and led to the same file, unchanged (device, inode, size and modification
-// time); anything else is looked up afresh. Thread-safe.
+// file answers only after the request path has been resolved again (by IdentityWithoutLinks when
+// it was reached without symbolic links, else by ResolvePublicFile) and led to the same file,
+// unchanged (device, inode, size and modification time); anything else is looked up afresh.
+// Thread-safe.
 class PublicFiles {
  public:
   explicit PublicFiles(std::string folder);
@@ -33,6 +34,8 @@ class PublicFiles {
  private:
   struct Kept {
     std::string realPath;
+    // Found by IdentityWithoutLinks too, which is then enough to check it again.
+    bool withoutLinks = false;
     std::shared_ptr<const OpenFile> file;
     std::chrono::steady_clock::time_point openedAt;
   };

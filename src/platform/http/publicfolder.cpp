@@ -5,10 +5,15 @@
 #include "platform/http/openfile.hpp"
 #include "platform/http/router.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -39,7 +44,36 @@ std::optional<fs::path> realFileInside(const fs::path& candidate, const fs::path
   return real;
 }
 
+// A descriptor that only names what the path leads to, or -1 when a symbolic link lies on the way.
+int openWithoutLinks(int at, const char* path) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  for (;;) {
+    long descriptor = ::syscall(SYS_openat2, at, path, &how, sizeof how);
+    if (descriptor >= 0 || errno != EINTR) return static_cast<int>(descriptor);
+  }
+}
+
 }  // namespace
+
+std::optional<FileIdentity> IdentityWithoutLinks(const std::string& folder, std::string_view path) {
+  // An empty folder would make the path absolute.
+  if (folder.empty() || hasForbiddenParts(path)) return std::nullopt;
+  std::string name = folder + "/" + std::string(path);
+  int descriptor = openWithoutLinks(AT_FDCWD, name.c_str());
+  struct stat status {};
+  bool found = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+  if (found && S_ISDIR(status.st_mode)) {
+    int index = openWithoutLinks(descriptor, "index.html");
+    ::close(descriptor);
+    descriptor = index;
+    found = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+  }
+  if (descriptor >= 0) ::close(descriptor);
+  if (!found || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity::Of(status);
+}
 
 std::optional<std::string> ResolvePublicFile(const std::string& folder, std::string_view path) {
   if (hasForbiddenParts(path)) return std::nullopt;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/openfile.hpp"
 #include "platform/http/request.hpp"
 #include "platform/http/response.hpp"
 
@@ -10,13 +11,18 @@
 
 namespace http {
 
-class OpenFile;  // platform/http/openfile.hpp
-
 // The real path of the regular file that a decoded request path names inside the folder; a
 // folder stands for its "index.html". Empty for a path with a ".." segment, a NUL byte or a
 // backslash, for anything missing or unreadable, and for anything whose real path (symbolic links
 // resolved) lies outside the folder's real path.
 std::optional<std::string> ResolvePublicFile(const std::string& folder, std::string_view path);
+
+// The identity of the regular file that a decoded request path names inside the folder (a folder
+// standing for its "index.html") when no symbolic link lies anywhere on the way, the folder's own
+// path included: such a path is its own real path and stays inside the folder, so
+// ResolvePublicFile would find the same file, and finding it takes a single lookup. Empty
+// otherwise, whatever the reason: a path this cannot vouch for is one for ResolvePublicFile.
+std::optional<FileIdentity> IdentityWithoutLinks(const std::string& folder, std::string_view path);
 
 // The content type for a file name, chosen by its extension in any letter case;
 // "application/octet-stream" for an unknown one.

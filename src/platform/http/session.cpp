@@ -8,15 +8,17 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
-#include <netinet/in.h>
-#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace http {
@@ -189,11 +191,32 @@ void HttpSession::startWrite(Response response, unsigned version, bool headOnly,
   file_ = std::move(response.file);
   keepAlive_ = keepAlive;
   serializer_.emplace(response_);
-  // With a file, the serializer writes the header only; the socket holds it back until the
-  // file's first bytes join it, so the client is woken once per answer, not twice.
+  // With a file, the serializer writes the header only.
   serializer_->split(file_.has_value());
-  if (file_) setCorked(true);
   afterWrite_ = then;
+  if (file_) return sendHeaderAtOnce();
+  doWritePiece();
+}
+
+void HttpSession::sendHeaderAtOnce() {
+  beast::error_code error;
+  serializer_->next(error, [this](beast::error_code&, const auto& buffers) {
+    std::array<iovec, 16> pieces{};
+    size_t count = 0;
+    for (net::const_buffer buffer : beast::buffers_range_ref(buffers)) {
+      if (count == pieces.size()) break;
+      pieces[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
+    }
+    msghdr message{};
+    message.msg_iov = pieces.data();
+    message.msg_iovlen = count;
+    // MSG_MORE holds the header back until the file's first bytes join it in one packet; an empty
+    // file sends nothing that would release it.
+    int more = file_->length > 0 ? MSG_MORE : 0;
+    ssize_t sent = ::sendmsg(stream_.socket().native_handle(), &message, more | MSG_NOSIGNAL);
+    if (sent > 0) serializer_->consume(static_cast<size_t>(sent));
+  });
+  if (!error && serializer_->is_header_done()) return doSendFile();
   doWritePiece();
 }
 
@@ -257,7 +280,6 @@ void HttpSession::onSendStalled(beast::error_code error) {
 
 void HttpSession::finishWrite() {
   stream_.expires_never();
-  if (file_) setCorked(false);
   // Frees the file and the answer's text before the connection waits for its next request.
   serializer_.reset();
   response_ = {};
@@ -291,13 +313,6 @@ void HttpSession::onDrain(beast::error_code error, std::size_t) {
   // The end of the input, the drain deadline or a reset: the socket closes with this session.
   if (error) return;
   doDrain();
-}
-
-void HttpSession::setCorked(bool corked) {
-  using Cork = net::detail::socket_option::boolean<IPPROTO_TCP, TCP_CORK>;
-  // Without the option the answer only goes out in more packets.
-  beast::error_code ignored;
-  stream_.socket().set_option(Cork(corked), ignored);
 }
 
 void HttpSession::shutdownSend() {

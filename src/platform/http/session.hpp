@@ -46,6 +46,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // Writes the answer (its header, then its text or its file), then calls `then` (a closing
   // answer ends the connection).
   void startWrite(Response response, unsigned version, bool headOnly, bool keepAlive, void (HttpSession::*then)());
+  // A file's header, sent at once on the non-blocking socket: no completion is queued for it, so
+  // no other thread has to wake up before the file follows. What the socket does not take goes
+  // the asynchronous way.
+  void sendHeaderAtOnce();
   void doWritePiece();
   void onWrotePiece(boost::beast::error_code error, std::size_t bytes);
   void doSendFile();
@@ -53,8 +57,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void onWritable(boost::beast::error_code error);
   void onSendStalled(boost::beast::error_code error);
   void finishWrite();
-  // Holds partial packets back while set; clearing it sends what waits.
-  void setCorked(bool corked);
   void onSent();
   // Answers with the status and closes. The rest of the input is read and discarded for a short
   // while first: closing with unread input makes the kernel reset the connection, and a client

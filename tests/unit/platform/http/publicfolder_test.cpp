@@ -71,6 +71,20 @@ TEST_F(PublicFolder, RefusesEverythingElse) {
   }
 }
 
+TEST_F(PublicFolder, VouchesOnlyForPathsWithoutLinks) {
+  auto identity = [](const fs::path& path) { return http::FileIdentity::Of(path.string()); };
+  EXPECT_EQ(http::IdentityWithoutLinks(folder(), "/avatars/a b.png"), identity(root_ / "avatars" / "a b.png"));
+  EXPECT_EQ(http::IdentityWithoutLinks(folder(), "/"), identity(root_ / "index.html"));
+  EXPECT_EQ(http::IdentityWithoutLinks(folder(), "/./docs"), identity(root_ / "docs" / "index.html"));
+  for (std::string_view path : {"/inside.png", "/leak.txt", "/outside/secret.txt", "/sounds/", "/avatars/",
+                                "/../secret.txt", "/avatars/../index.html", "/missing.png", "/index.html/"}) {
+    EXPECT_EQ(http::IdentityWithoutLinks(folder(), path), std::nullopt) << path;
+  }
+  fs::create_symlink(root_, base_ / "linked");
+  EXPECT_EQ(http::IdentityWithoutLinks((base_ / "linked").string(), "/index.html"), std::nullopt);
+  EXPECT_EQ(http::IdentityWithoutLinks("", root_.string() + "/index.html"), std::nullopt);
+}
+
 TEST_F(PublicFolder, EncodedDotsAreDecodedBeforeTheyGetHere) {
   // The server decodes "%2e%2e" to ".." before resolving; the refusal is on the decoded form.
   EXPECT_EQ(resolve("/%2e%2e/secret.txt"), std::nullopt);
@@ -174,6 +188,13 @@ TEST_F(PublicFolder, KeptFilesAnswerOnlyWhileThePathStillLeadsToThemUnchanged) {
   fs::create_symlink(base_ / "secret.txt", root_ / "ten.txt");  // now leads outside
   EXPECT_FALSE(files.ServeKept(get("/ten.txt")));
   EXPECT_FALSE(files.Serve(get("/ten.txt")));
+
+  // Reached through a link inside the folder, until the link leads elsewhere.
+  ASSERT_TRUE(files.Serve(get("/inside.png")));
+  EXPECT_TRUE(files.ServeKept(get("/inside.png")));
+  fs::remove(root_ / "inside.png");
+  fs::create_symlink(base_ / "secret.txt", root_ / "inside.png");
+  EXPECT_FALSE(files.ServeKept(get("/inside.png")));
 
   // The same file, unchanged, but reached through a link that leads out of the folder now.
   fs::rename(root_ / "docs", base_ / "docs");
