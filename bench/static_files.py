@@ -1,8 +1,11 @@
 """Public files, side by side: the same 16 KiB and 1 MiB files from a Stepdeck server's public
 folder and from a private nginx (sendfile, a worker per core) on a loopback port, both loaded by
-wrk with 64 connections."""
+wrk with 64 keep-alive connections. Both servers run at once and take turns, round after round, so
+that a change in the machine's load meets both alike; each figure is the median of its rounds."""
+import contextlib
 import os
 import re
+import statistics
 import shutil
 import subprocess
 import tempfile
@@ -14,6 +17,7 @@ FILES = {"16 KiB": 16 * 1024, "1 MiB": 1024 * 1024}
 CONNECTIONS = 64
 DURATION = "5s"
 RUN_LIMIT = 60  # seconds for one wrk run
+ROUNDS = 3
 
 NGINX_CONFIG = """\
 worker_processes auto;
@@ -58,7 +62,9 @@ def requests_per_second(url):
     return float(re.search(r"Requests/sec:\s*([\d.]+)", out).group(1))
 
 
-def measure_nginx():
+@contextlib.contextmanager
+def nginx_serving():
+    """The URL of a file (by its label) on a started nginx."""
     prefix = Path(tempfile.mkdtemp(prefix="stepdeck-bench-nginx."))
     try:
         prefix.chmod(0o755)  # the workers run as an unprivileged user
@@ -70,16 +76,21 @@ def measure_nginx():
         config = prefix / "nginx.conf"
         config.write_text(NGINX_CONFIG.format(prefix=prefix, port=port, root=root))
         with peer_process(["nginx", "-p", str(prefix), "-c", str(config)], lambda _: listens(port)):
-            return {label: requests_per_second(f"http://127.0.0.1:{port}/{file_name(label)}") for label in FILES}
+            yield lambda label: f"http://127.0.0.1:{port}/{file_name(label)}"
     finally:
         shutil.rmtree(prefix, ignore_errors=True)
 
 
 def measure(db_settings):
-    progress("static files: Stepdeck")
-    with stepdeck(db_settings, prepare=lambda folder: write_files(folder / "public")) as site:
-        ours = {label: requests_per_second(site.server.url("/" + file_name(label))) for label in FILES}
-    progress("static files: nginx")
-    nginx = measure_nginx()
+    ours, nginx = {label: [] for label in FILES}, {label: [] for label in FILES}
+    with stepdeck(db_settings, prepare=lambda folder: write_files(folder / "public")) as site, \
+            nginx_serving() as nginx_url:
+        for round_number in range(1, ROUNDS + 1):
+            progress(f"static files: Stepdeck and nginx in turn, round {round_number} of {ROUNDS}")
+            for label in FILES:
+                ours[label].append(requests_per_second(site.server.url("/" + file_name(label))))
+                nginx[label].append(requests_per_second(nginx_url(label)))
+    ours = {label: statistics.median(runs) for label, runs in ours.items()}
+    nginx = {label: statistics.median(runs) for label, runs in nginx.items()}
     return [Row(f"GET of a {label} public file, {CONNECTIONS} connections", f"{ours[label]:,.0f} req/s",
                 f"{nginx[label]:,.0f} req/s", ours[label] / nginx[label]) for label in FILES]

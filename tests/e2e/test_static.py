@@ -64,6 +64,21 @@ def test_missing_files_and_paths_leaving_the_folder_are_not_found(site, target):
     assert SECRET.encode() not in body
 
 
+def test_a_file_served_moments_ago_is_looked_up_again(site, workdir):
+    public = workdir / "public"
+    for _ in range(3):
+        assert requests.get(site.url("/style.css")).content == b"body { color: black; }"
+    (public / "new.css").write_text("p {}")
+    (public / "new.css").rename(public / "style.css")
+    assert requests.get(site.url("/style.css")).content == b"p {}"
+
+    (public / "style.css").unlink()
+    (public / "style.css").symlink_to(workdir / "secret.txt")
+    status, body = raw_get(site, "/style.css")
+    assert status == 404
+    assert SECRET.encode() not in body
+
+
 def test_head_gives_the_headers_without_the_body(site):
     response = requests.head(site.url("/docs/"))
 

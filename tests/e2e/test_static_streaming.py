@@ -19,6 +19,7 @@ def site(server, workdir):
         large.seek(LARGE - 4)
         large.write(b"tail")
     (public / "ten.txt").write_bytes(b"0123456789")
+    (public / "empty.txt").write_bytes(b"")
     return server.start()
 
 
@@ -121,6 +122,13 @@ def test_a_whole_large_download_arrives(site):
     assert len(response.content) == LARGE
     assert response.content[-4:] == b"tail"
     assert response.headers["Accept-Ranges"] == "bytes"
+
+
+def test_an_empty_file_and_the_next_answer_on_its_connection_arrive(site):
+    with requests.Session() as session:
+        for path, body in [("/empty.txt", b""), ("/empty.txt", b""), ("/ten.txt", b"0123456789")]:
+            response = session.get(site.url(path), timeout=5)
+            assert (response.status_code, response.content) == (200, body)
 
 
 @pytest.mark.parametrize("header,status,content_range,body", [

@@ -9,6 +9,17 @@
 
 namespace http {
 
+FileIdentity FileIdentity::Of(const struct stat& status) {
+  return {status.st_dev, status.st_ino, static_cast<std::uint64_t>(status.st_size),
+          static_cast<std::int64_t>(status.st_mtim.tv_sec) * 1'000'000'000 + status.st_mtim.tv_nsec};
+}
+
+std::optional<FileIdentity> FileIdentity::Of(const std::string& path) {
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) return std::nullopt;
+  return Of(status);
+}
+
 std::shared_ptr<const OpenFile> OpenFile::Open(const std::string& path) {
   int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (descriptor < 0) return nullptr;
@@ -17,8 +28,7 @@ std::shared_ptr<const OpenFile> OpenFile::Open(const std::string& path) {
     ::close(descriptor);
     return nullptr;
   }
-  return std::shared_ptr<const OpenFile>(
-      new OpenFile(descriptor, static_cast<std::uint64_t>(status.st_size), status.st_mtim.tv_sec));
+  return std::shared_ptr<const OpenFile>(new OpenFile(descriptor, FileIdentity::Of(status), status.st_mtim.tv_sec));
 }
 
 OpenFile::~OpenFile() { ::close(descriptor_); }

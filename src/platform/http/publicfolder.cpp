@@ -5,10 +5,15 @@
 #include "platform/http/openfile.hpp"
 #include "platform/http/router.hpp"
 
+#include <fcntl.h>
 #include <fmt/format.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <filesystem>
 #include <utility>
 
@@ -39,7 +44,36 @@ std::optional<fs::path> realFileInside(const fs::path& candidate, const fs::path
   return real;
 }
 
+// A descriptor that only names what the path leads to, or -1 when a symbolic link lies on the way.
+int openWithoutLinks(int at, const char* path) {
+  open_how how{};
+  how.flags = O_PATH | O_CLOEXEC;
+  how.resolve = RESOLVE_NO_SYMLINKS;
+  for (;;) {
+    long descriptor = ::syscall(SYS_openat2, at, path, &how, sizeof how);
+    if (descriptor >= 0 || errno != EINTR) return static_cast<int>(descriptor);
+  }
+}
+
 }  // namespace
+
+std::optional<FileIdentity> IdentityWithoutLinks(const std::string& folder, std::string_view path) {
+  // An empty folder would make the path absolute.
+  if (folder.empty() || hasForbiddenParts(path)) return std::nullopt;
+  std::string name = folder + "/" + std::string(path);
+  int descriptor = openWithoutLinks(AT_FDCWD, name.c_str());
+  struct stat status {};
+  bool found = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+  if (found && S_ISDIR(status.st_mode)) {
+    int index = openWithoutLinks(descriptor, "index.html");
+    ::close(descriptor);
+    descriptor = index;
+    found = descriptor >= 0 && ::fstat(descriptor, &status) == 0;
+  }
+  if (descriptor >= 0) ::close(descriptor);
+  if (!found || !S_ISREG(status.st_mode)) return std::nullopt;
+  return FileIdentity::Of(status);
+}
 
 std::optional<std::string> ResolvePublicFile(const std::string& folder, std::string_view path) {
   if (hasForbiddenParts(path)) return std::nullopt;
@@ -105,11 +139,7 @@ std::string_view ContentTypeFor(std::string_view fileName) {
   return "application/octet-stream";
 }
 
-std::optional<Response> ServePublicFile(const std::string& folder, const Request& request) {
-  std::optional<std::string> path = ResolvePublicFile(folder, request.path);
-  if (!path) return std::nullopt;
-  std::shared_ptr<const OpenFile> file = OpenFile::Open(*path);
-  if (!file) return std::nullopt;
+Response AnswerWithFile(std::shared_ptr<const OpenFile> file, std::string_view realPath, const Request& request) {
   Response response;
   response.SetHeader("Last-Modified", FormatHttpDate(file->ModifiedAt()));
   if (std::optional<std::time_t> since = ParseHttpDate(request.Header("If-Modified-Since"));
@@ -117,22 +147,23 @@ std::optional<Response> ServePublicFile(const std::string& folder, const Request
     response.status = 304;
     return response;
   }
-  response.SetHeader("Content-Type", std::string(ContentTypeFor(*path)));
+  response.SetHeader("Content-Type", std::string(ContentTypeFor(realPath)));
   response.SetHeader("Accept-Ranges", "bytes");
-  RangeChoice range = ChooseRange(request.Header("Range"), file->Size());
+  const std::uint64_t size = file->Size();
+  RangeChoice range = ChooseRange(request.Header("Range"), size);
   switch (range.kind) {
     case RangeChoice::Kind::Whole:
-      response.file = FileContent{file, 0, file->Size()};
+      response.file = FileContent{std::move(file), 0, size};
       break;
     case RangeChoice::Kind::Part:
       response.status = 206;
       response.SetHeader("Content-Range",
-                         fmt::format("bytes {}-{}/{}", range.first, range.first + range.length - 1, file->Size()));
-      response.file = FileContent{file, range.first, range.length};
+                         fmt::format("bytes {}-{}/{}", range.first, range.first + range.length - 1, size));
+      response.file = FileContent{std::move(file), range.first, range.length};
       break;
     case RangeChoice::Kind::Unsatisfiable:
       response.status = 416;
-      response.SetHeader("Content-Range", fmt::format("bytes */{}", file->Size()));
+      response.SetHeader("Content-Range", fmt::format("bytes */{}", size));
       break;
   }
   return response;

@@ -1,7 +1,6 @@
 #include "platform/http/responder.hpp"
 
 #include "platform/http/cors.hpp"
-#include "platform/http/publicfolder.hpp"
 #include "platform/http/requestlog.hpp"
 #include "platform/http/upgrade.hpp"
 
@@ -10,6 +9,8 @@
 namespace http {
 
 namespace {
+
+bool isFileMethod(std::string_view method) { return method == "GET" || method == "HEAD"; }
 
 bool isUpgradePath(std::string_view path) {
   constexpr std::string_view prefix = "/ws";
@@ -24,7 +25,7 @@ std::string_view unroutedLabel(const Request& request) { return isUpgradePath(re
 Responder::Responder(Router router, std::string publicFolder, UpgradeHandler upgrade, bool requestLog,
                      metrics::Metrics* metrics)
     : router_(std::move(router)),
-      publicFolder_(std::move(publicFolder)),
+      publicFiles_(std::move(publicFolder)),
       upgrade_(std::move(upgrade)),
       requestLog_(requestLog),
       metrics_(metrics) {}
@@ -42,6 +43,21 @@ std::optional<Response> Responder::Respond(Request& request, ConnectionHandover&
   return response;
 }
 
+std::optional<Response> Responder::RespondAtOnce(const Request& request) const {
+  if (requestLog_ || !isFileMethod(request.method) || (upgrade_ && isUpgradePath(request.path)) ||
+      router_.Takes(request.method, request.path)) {
+    return std::nullopt;
+  }
+  std::optional<Response> response;
+  try {
+    response = publicFiles_.ServeKept(request);
+  } catch (const std::exception&) {
+    return std::nullopt;  // the handler pool answers it, with the error if it happens again there
+  }
+  if (response && metrics_) metrics_->httpRequests.Count(unroutedLabel(request), response->status);
+  return response;
+}
+
 std::optional<Response> Responder::respondGuarded(Request& request, ConnectionHandover& handover) const {
   try {
     return respondUnguarded(request, handover);
@@ -55,8 +71,8 @@ std::optional<Response> Responder::respondGuarded(Request& request, ConnectionHa
 std::optional<Response> Responder::respondUnguarded(Request& request, ConnectionHandover& handover) const {
   if (upgrade_ && isUpgradePath(request.path)) return upgrade_(request, handover);
   if (std::optional<Response> response = router_.Dispatch(request)) return response;
-  if (request.method == "GET" || request.method == "HEAD") {
-    if (std::optional<Response> file = ServePublicFile(publicFolder_, request)) return file;
+  if (isFileMethod(request.method)) {
+    if (std::optional<Response> file = publicFiles_.Serve(request)) return file;
   }
   return Response::Status(router_.KnowsPath(request.path) ? 405 : 404);
 }

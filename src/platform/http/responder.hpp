@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/http/publicfiles.hpp"
 #include "platform/http/request.hpp"
 #include "platform/http/response.hpp"
 #include "platform/http/router.hpp"
@@ -27,13 +28,17 @@ class Responder {
   // `received` is when the request had been read, the start of its logged latency.
   std::optional<Response> Respond(Request& request, ConnectionHandover& handover,
                                   std::chrono::steady_clock::time_point received) const;
+  // The same answer when it needs no blocking work: a GET or HEAD that no route takes, of a public
+  // file served moments ago (PublicFiles::ServeKept). Empty otherwise, and always while the request
+  // log is on, whose line is a blocking write. Runs on a network thread.
+  std::optional<Response> RespondAtOnce(const Request& request) const;
 
  private:
   std::optional<Response> respondGuarded(Request& request, ConnectionHandover& handover) const;
   std::optional<Response> respondUnguarded(Request& request, ConnectionHandover& handover) const;
 
   Router router_;
-  std::string publicFolder_;
+  PublicFiles publicFiles_;
   UpgradeHandler upgrade_;
   bool requestLog_;
   metrics::Metrics* metrics_;

@@ -50,19 +50,25 @@ void Router::Add(std::string method, std::string pattern, std::vector<Middleware
       {std::move(method), std::move(pattern), std::move(segments), std::move(middleware), std::move(handler)});
 }
 
-std::optional<Response> Router::Dispatch(Request& request) const {
+const Router::Route* Router::find(std::string_view method, std::string_view path) const {
   for (const Route& route : routes_) {
-    if (!methodMatches(route.method, request.method) || !matchSegments(route.segments, request.path, &request.params)) {
-      continue;
-    }
-    request.route = route.pattern;
-    for (const Middleware& step : route.middleware) {
-      if (std::optional<Response> refusal = step(request)) return refusal;
-    }
-    return route.handler(request);
+    if (methodMatches(route.method, method) && matchSegments(route.segments, path, nullptr)) return &route;
   }
-  return std::nullopt;
+  return nullptr;
 }
+
+std::optional<Response> Router::Dispatch(Request& request) const {
+  const Route* route = find(request.method, request.path);
+  if (!route) return std::nullopt;
+  matchSegments(route->segments, request.path, &request.params);
+  request.route = route->pattern;
+  for (const Middleware& step : route->middleware) {
+    if (std::optional<Response> refusal = step(request)) return refusal;
+  }
+  return route->handler(request);
+}
+
+bool Router::Takes(std::string_view method, std::string_view path) const { return find(method, path) != nullptr; }
 
 bool Router::KnowsPath(std::string_view path) const {
   for (const Route& route : routes_) {

@@ -27,6 +27,9 @@ class Router {
   // and path; empty when no route matches. Exceptions of middleware and handlers pass through.
   std::optional<Response> Dispatch(Request& request) const;
 
+  // Whether a route matches the method and the path, so that Dispatch would answer.
+  bool Takes(std::string_view method, std::string_view path) const;
+
   // Whether some route, for any method, matches the path.
   bool KnowsPath(std::string_view path) const;
 
@@ -42,6 +45,8 @@ class Router {
     std::vector<Middleware> middleware;
     Handler handler;
   };
+  const Route* find(std::string_view method, std::string_view path) const;
+
   std::vector<Route> routes_;
 };
 

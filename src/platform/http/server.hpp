@@ -57,9 +57,9 @@ class RepeatingTimer {
 };
 
 // HTTP/1.1 with keep-alive, one request at a time per connection. Network threads only parse
-// and write; routes, middleware, the upgrade handler and public file reads run on the handler
-// pool. Request bodies over 4 MiB are refused with 413 before any handler runs. Public files are
-// sent from the open file in bounded pieces.
+// and write, and answer a public file that is still open from a moment ago; routes, middleware,
+// the upgrade handler and opening public files run on the handler pool. Request bodies over 4 MiB are refused with 413
+// before any handler runs. Public files are sent from the open file in bounded pieces.
 class Server {
  public:
   Server(ServerOptions options, Router router);

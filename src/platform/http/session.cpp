@@ -8,12 +8,17 @@
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
+#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
 #include <boost/beast/http/write.hpp>
 
+#include <sys/socket.h>
+#include <sys/uio.h>
+
 #include <algorithm>
+#include <array>
 #include <cerrno>
 
 namespace http {
@@ -110,7 +115,7 @@ void HttpSession::doReadHeader() {
 void HttpSession::onReadHeader(beast::error_code error, std::size_t) {
   if (error) return onReadFailed(error);
   if (!slot_) return refuse(503);
-  if (parser_->is_done()) return dispatchToPool();
+  if (parser_->is_done()) return respond();
   const auto& header = parser_->get();
   if (header.version() >= 11 && beast::iequals(header[bhttp::field::expect], "100-continue")) {
     net::async_write(stream_, net::buffer(continueLine),
@@ -133,7 +138,7 @@ void HttpSession::doReadBody() {
 
 void HttpSession::onReadBody(beast::error_code error, std::size_t) {
   if (error) return onReadFailed(error);
-  dispatchToPool();
+  respond();
 }
 
 void HttpSession::onReadFailed(beast::error_code error) {
@@ -145,7 +150,7 @@ void HttpSession::onReadFailed(beast::error_code error) {
   fail(error, "read");
 }
 
-void HttpSession::dispatchToPool() {
+void HttpSession::respond() {
   auto received = std::chrono::steady_clock::now();
   // No timeout while the handler runs; the write starts without one as well.
   stream_.expires_never();
@@ -163,6 +168,9 @@ void HttpSession::dispatchToPool() {
   bool keepAlive = message.keep_alive();
   unsigned version = message.version();
 
+  if (std::optional<Response> response = responder_.RespondAtOnce(request)) {
+    return startWrite(std::move(*response), version, headOnly, keepAlive, &HttpSession::onSent);
+  }
   net::post(pool_, [self = shared_from_this(), request = std::move(request), received, headOnly, keepAlive,
                     version]() mutable {
     // The connection waits for this answer, so nothing else touches the stream or the parser now.
@@ -186,6 +194,29 @@ void HttpSession::startWrite(Response response, unsigned version, bool headOnly,
   // With a file, the serializer writes the header only.
   serializer_->split(file_.has_value());
   afterWrite_ = then;
+  if (file_) return sendHeaderAtOnce();
+  doWritePiece();
+}
+
+void HttpSession::sendHeaderAtOnce() {
+  beast::error_code error;
+  serializer_->next(error, [this](beast::error_code&, const auto& buffers) {
+    std::array<iovec, 16> pieces{};
+    size_t count = 0;
+    for (net::const_buffer buffer : beast::buffers_range_ref(buffers)) {
+      if (count == pieces.size()) break;
+      pieces[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
+    }
+    msghdr message{};
+    message.msg_iov = pieces.data();
+    message.msg_iovlen = count;
+    // MSG_MORE holds the header back until the file's first bytes join it in one packet; an empty
+    // file sends nothing that would release it.
+    int more = file_->length > 0 ? MSG_MORE : 0;
+    ssize_t sent = ::sendmsg(stream_.socket().native_handle(), &message, more | MSG_NOSIGNAL);
+    if (sent > 0) serializer_->consume(static_cast<size_t>(sent));
+  });
+  if (!error && serializer_->is_header_done()) return doSendFile();
   doWritePiece();
 }
 

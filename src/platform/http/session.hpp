@@ -20,9 +20,9 @@
 
 namespace http {
 
-// One client connection: reads a request, has the responder answer it on the handler pool,
-// writes the answer on the connection's strand and reads the next one. A file's bytes go from
-// the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as long as an
+// One client connection: reads a request, has the responder answer it (on the handler pool unless
+// it needs no blocking work), writes the answer on the connection's strand and reads the next one. A file's bytes go
+// from the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as long as an
 // operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
@@ -41,10 +41,15 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void onReadBody(boost::beast::error_code error, std::size_t bytes);
   // A failed read: a closed or idle connection ends, a refused request is answered first.
   void onReadFailed(boost::beast::error_code error);
-  void dispatchToPool();
+  // Answers at once when that needs no blocking work, else on the handler pool.
+  void respond();
   // Writes the answer (its header, then its text or its file), then calls `then` (a closing
   // answer ends the connection).
   void startWrite(Response response, unsigned version, bool headOnly, bool keepAlive, void (HttpSession::*then)());
+  // A file's header, sent at once on the non-blocking socket: no completion is queued for it, so
+  // no other thread has to wake up before the file follows. What the socket does not take goes
+  // the asynchronous way.
+  void sendHeaderAtOnce();
   void doWritePiece();
   void onWrotePiece(boost::beast::error_code error, std::size_t bytes);
   void doSendFile();

@@ -3,6 +3,7 @@
 #include "platform/http/byterange.hpp"
 #include "platform/http/httpdate.hpp"
 #include "platform/http/openfile.hpp"
+#include "platform/http/publicfiles.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -70,6 +71,20 @@ TEST_F(PublicFolder, RefusesEverythingElse) {
   }
 }
 
+TEST_F(PublicFolder, VouchesOnlyForPathsWithoutLinks) {
+  auto identity = [](const fs::path& path) { return http::FileIdentity::Of(path.string()); };
+  EXPECT_EQ(http::IdentityWithoutLinks(folder(), "/avatars/a b.png"), identity(root_ / "avatars" / "a b.png"));
+  EXPECT_EQ(http::IdentityWithoutLinks(folder(), "/"), identity(root_ / "index.html"));
+  EXPECT_EQ(http::IdentityWithoutLinks(folder(), "/./docs"), identity(root_ / "docs" / "index.html"));
+  for (std::string_view path : {"/inside.png", "/leak.txt", "/outside/secret.txt", "/sounds/", "/avatars/",
+                                "/../secret.txt", "/avatars/../index.html", "/missing.png", "/index.html/"}) {
+    EXPECT_EQ(http::IdentityWithoutLinks(folder(), path), std::nullopt) << path;
+  }
+  fs::create_symlink(root_, base_ / "linked");
+  EXPECT_EQ(http::IdentityWithoutLinks((base_ / "linked").string(), "/index.html"), std::nullopt);
+  EXPECT_EQ(http::IdentityWithoutLinks("", root_.string() + "/index.html"), std::nullopt);
+}
+
 TEST_F(PublicFolder, EncodedDotsAreDecodedBeforeTheyGetHere) {
   // The server decodes "%2e%2e" to ".." before resolving; the refusal is on the decoded form.
   EXPECT_EQ(resolve("/%2e%2e/secret.txt"), std::nullopt);
@@ -101,7 +116,7 @@ std::string contentOf(const http::Response& response) {
 TEST_F(PublicFolder, ServesTheOpenFileWithItsTypeAndDate) {
   write(root_ / "ten.txt", "0123456789");
   fs::last_write_time(root_ / "ten.txt", fs::file_time_type::clock::from_sys(std::chrono::sys_seconds{784111777s}));
-  std::optional<http::Response> response = http::ServePublicFile(folder(), get("/ten.txt"));
+  std::optional<http::Response> response = http::PublicFiles(folder()).Serve(get("/ten.txt"));
   ASSERT_TRUE(response);
   EXPECT_EQ(response->status, 200u);
   EXPECT_EQ(response->body, "");
@@ -109,8 +124,8 @@ TEST_F(PublicFolder, ServesTheOpenFileWithItsTypeAndDate) {
   EXPECT_EQ(response->headers, (decltype(response->headers){{"Last-Modified", "Sun, 06 Nov 1994 08:49:37 GMT"},
                                                             {"Content-Type", "text/plain; charset=utf-8"},
                                                             {"Accept-Ranges", "bytes"}}));
-  EXPECT_FALSE(http::ServePublicFile(folder(), get("/leak.txt")));
-  EXPECT_FALSE(http::ServePublicFile(base_.string() + "/no-such-folder/", get("/index.html")));
+  EXPECT_FALSE(http::PublicFiles(folder()).Serve(get("/leak.txt")));
+  EXPECT_FALSE(http::PublicFiles(base_.string() + "/no-such-folder/").Serve(get("/index.html")));
 }
 
 TEST_F(PublicFolder, AnswersRangesAndConditions) {
@@ -121,6 +136,7 @@ TEST_F(PublicFolder, AnswersRangesAndConditions) {
     unsigned status;
     std::string contentRange, content;
   };
+  http::PublicFiles files(folder());
   for (const Case& c : std::vector<Case>{
            {"Range", "bytes=2-4", 206, "bytes 2-4/10", "234"},
            {"Range", "bytes=7-", 206, "bytes 7-9/10", "789"},
@@ -135,7 +151,7 @@ TEST_F(PublicFolder, AnswersRangesAndConditions) {
            {"If-Modified-Since", "Sun, 06 Nov 1994 08:49:36 GMT", 200, "", "0123456789"},
            {"If-Modified-Since", "yesterday", 200, "", "0123456789"},
        }) {
-    std::optional<http::Response> response = http::ServePublicFile(folder(), get("/ten.txt", {{c.header, c.value}}));
+    std::optional<http::Response> response = files.Serve(get("/ten.txt", {{c.header, c.value}}));
     ASSERT_TRUE(response);
     std::string contentRange;
     for (const auto& [name, value] : response->headers) {
@@ -145,6 +161,45 @@ TEST_F(PublicFolder, AnswersRangesAndConditions) {
     EXPECT_EQ(contentRange, c.contentRange) << c.value;
     EXPECT_EQ(contentOf(*response), c.content) << c.value;
   }
+}
+
+TEST_F(PublicFolder, KeptFilesAnswerOnlyWhileThePathStillLeadsToThemUnchanged) {
+  write(root_ / "ten.txt", "0123456789");
+  http::PublicFiles files(folder());
+  EXPECT_FALSE(files.ServeKept(get("/ten.txt"))) << "nothing is kept before it was served";
+  ASSERT_TRUE(files.Serve(get("/ten.txt")));
+  ASSERT_TRUE(files.Serve(get("/docs/")));
+  std::optional<http::Response> kept = files.ServeKept(get("/ten.txt", {{"Range", "bytes=2-4"}}));
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->status, 206u);
+  EXPECT_EQ(contentOf(*kept), "234");
+  std::optional<http::Response> index = files.ServeKept(get("/docs/"));
+  ASSERT_TRUE(index);
+  EXPECT_EQ(contentOf(*index), "docs");
+
+  write(root_ / "ten.txt", "0123456789ab");  // changed in place
+  EXPECT_FALSE(files.ServeKept(get("/ten.txt")));
+  ASSERT_TRUE(files.Serve(get("/ten.txt")));
+  write(root_ / "new.txt", "other");
+  fs::rename(root_ / "new.txt", root_ / "ten.txt");  // replaced by another file
+  EXPECT_FALSE(files.ServeKept(get("/ten.txt")));
+  ASSERT_TRUE(files.Serve(get("/ten.txt")));
+  fs::remove(root_ / "ten.txt");
+  fs::create_symlink(base_ / "secret.txt", root_ / "ten.txt");  // now leads outside
+  EXPECT_FALSE(files.ServeKept(get("/ten.txt")));
+  EXPECT_FALSE(files.Serve(get("/ten.txt")));
+
+  // Reached through a link inside the folder, until the link leads elsewhere.
+  ASSERT_TRUE(files.Serve(get("/inside.png")));
+  EXPECT_TRUE(files.ServeKept(get("/inside.png")));
+  fs::remove(root_ / "inside.png");
+  fs::create_symlink(base_ / "secret.txt", root_ / "inside.png");
+  EXPECT_FALSE(files.ServeKept(get("/inside.png")));
+
+  // The same file, unchanged, but reached through a link that leads out of the folder now.
+  fs::rename(root_ / "docs", base_ / "docs");
+  fs::create_symlink(base_ / "docs", root_ / "docs");
+  EXPECT_FALSE(files.ServeKept(get("/docs/")));
 }
 
 TEST(ChooseRange, ReadsOneByteRangeAgainstTheSize) {

@@ -118,11 +118,16 @@ TEST(Router, MiddlewareRunInOrderAndAResponseStopsTheChain) {
   EXPECT_EQ(trace, (std::vector<std::string>{"a", "deny"}));
 }
 
-TEST(Router, KnowsPathForAnyMethod) {
+TEST(Router, KnowsPathForAnyMethodAndTakesItForItsOwn) {
   http::Router router;
   router.Add("POST", "/v1/user/auth/login", {}, answer("login"));
+  router.Add("GET", "/v1/user/session/:id", {}, answer("session"));
   EXPECT_TRUE(router.KnowsPath("/V1/user/auth/login/"));
   EXPECT_FALSE(router.KnowsPath("/v1/user/auth"));
+  EXPECT_TRUE(router.Takes("POST", "/V1/user/auth/login/"));
+  EXPECT_FALSE(router.Takes("GET", "/v1/user/auth/login"));
+  EXPECT_TRUE(router.Takes("HEAD", "/v1/user/session/abc"));
+  EXPECT_FALSE(router.Takes("GET", "/v1/user/session/"));
 }
 
 TEST(Router, ListsItsRoutesInOrderWithoutTrailingSlashes) {
