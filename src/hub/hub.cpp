@@ -8,6 +8,7 @@
 #include "base/globals.hpp"
 #include "hub/envelope.hpp"
 #include "logs/logfields.hpp"
+#include "realtime/firstframehold.hpp"
 
 namespace hub {
 
@@ -129,24 +130,33 @@ void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
     }
     const ConnectionIdentity& identity = conns[i]->Identity();
     clients.push_back(std::make_shared<const realtime::SocketClient>(
-        realtime::SocketClient{.SessionId = *identity.sessionId, .UserId = *identity.userId, .Conn = conns[i]}));
+        realtime::SocketClient{.SessionId = *identity.sessionId,
+                               .UserId = *identity.userId,
+                               .Conn = conns[i],
+                               .Hold = std::make_shared<realtime::FirstFrameHold>()}));
     registry_.Add(clients.back());
   }
 
   // Each dashboard's initial state goes out from the helper that built it, so that a burst holds
-  // no more than a few at a time. The presence messages, which reach the whole registry, follow
-  // only once the burst is done: each dashboard's first frame is its initial state.
+  // no more than a few at a time. What other threads (runs, requests) send a registered dashboard
+  // meanwhile waits in its hold and follows its state. The presence messages, which reach the
+  // whole registry, follow only once the burst is done: each dashboard's first frame is its
+  // initial state.
   const std::vector<std::optional<Announcement>> announcements = RunInParallel<Announcement>(
       clients.size(),
       [this, clients](size_t i) {
         const std::string& userId = clients[i]->UserId;
-        clients[i]->SendEncoded(
+        clients[i]->SendFirst(
             realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, buildSnapshot_(userId)));
         return Announcement{.lastOnline = presence_.LastOnline(userId), .sessions = presence_.GetUserSessions(userId)};
       },
       postWork_, registrationHelpers, helperLimit);
   for (size_t i = 0; i < clients.size(); ++i) {
-    if (!announcements[i]) continue;
+    // A dashboard whose state could not be made or sent in time still gets what was held for it.
+    if (!announcements[i]) {
+      clients[i]->SendFirst(nullptr);
+      continue;
+    }
     const std::string& userId = clients[i]->UserId;
     presence_.AnnounceConnectedUser(userId, announcements[i]->lastOnline);
     presence_.SendUserSessions(userId, clients[i]->SessionId, announcements[i]->sessions);

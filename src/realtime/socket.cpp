@@ -6,6 +6,7 @@
 
 #include "base/globals.hpp"
 #include "base/utils.hpp"
+#include "realtime/firstframehold.hpp"
 #include "realtime/socketdeflate.hpp"
 
 namespace realtime {
@@ -59,7 +60,17 @@ bool SocketClient::SendMessage(const SendSocketMessage& message) const {
 bool SocketClient::SendEncoded(const EncodedFrame& frame) const {
   // A null frame is a failed encoding, already reported where it happened.
   if (!frame) return false;
-  return hasConnection(*this) && Conn->WriteText(frame);
+  if (!hasConnection(*this)) return false;
+  if (Hold && Hold->Keep(frame)) return true;
+  return Conn->WriteText(frame);
+}
+
+void SocketClient::SendFirst(const EncodedFrame& frame) const {
+  if (!hasConnection(*this)) return;
+  if (Hold)
+    Hold->Release(*Conn, frame);
+  else if (frame)
+    Conn->WriteText(frame);
 }
 
 bool SocketClient::SendUnauthorizedCloseMessage() const { return writeClose(*this, base::SocketCloseCodeUnauthorized); }

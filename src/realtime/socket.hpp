@@ -60,14 +60,21 @@ class SocketConnection {
 
 // One registered dashboard page. Made by the hub at registration and never changed afterwards,
 // so any thread may read it. SessionId is the stored form of the session id (its digest).
+class FirstFrameHold;
+
 struct SocketClient {
   std::string SessionId;
   std::string UserId;
   std::shared_ptr<SocketConnection> Conn;
+  // Set for a dashboard whose initial state is still to come: text frames wait until SendFirst.
+  std::shared_ptr<FirstFrameHold> Hold = nullptr;
 
   // The write path: a text frame with the message, or a close frame with a code.
   bool SendMessage(const SendSocketMessage& message) const;
   bool SendEncoded(const EncodedFrame& frame) const;
+  // The first frame (the initial state; null when it could not be made) ahead of every frame
+  // held meanwhile; without a hold the same as SendEncoded.
+  void SendFirst(const EncodedFrame& frame) const;
   bool SendUnauthorizedCloseMessage() const;
   bool SendSessionClosedMessage() const;
   bool SendGoingAwayMessage() const;

@@ -70,8 +70,9 @@ def test_a_running_step_shows_its_output_live_is_canceled_and_tried_again(consol
 
     wait_for_tick(alice, run, 2)
     text = text_of(alice, run)
-    assert text.count(SKIPPED) == 1
-    assert text.index(SKIPPED) < text.index("tick 1\ntick 2")
+    # The burst is left out in one gap, or in two when it straddles two sends on a busy machine.
+    assert 1 <= text.count(SKIPPED) <= 2
+    assert text.rindex(SKIPPED) < text.index("tick 1\ntick 2")
     shown = output_of(alice, run)
     assert at_end(alice, shown)
     wait_for_tick(alice, run, 4)

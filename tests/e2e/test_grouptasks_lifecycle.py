@@ -188,7 +188,8 @@ def test_a_dashboard_connecting_mid_run_finds_the_output_so_far(server, db, grou
     write_task_group(groups, "wait", CATEGORY, [task_definition("wait.py")], {"wait.py": WAIT_THE_FIRST_TIME})
     running, dashboard = open_master(server, db)
     task = start(dashboard, "wait")
-    [frame] = output_until(dashboard, "started")
+    # The line and its newline may come in two frames.
+    frame = output_until(dashboard, "\n")[0]
 
     later = user_dashboard(running, db, "later")
     [step] = [s for s in later.init["GroupTasksSteps"] if s["Id"] == frame["TaskStepId"]]

@@ -178,12 +178,15 @@ class Hub : public ::testing::Test {
                     }});
     return rows;
   }()};
+  // Runs while an initial state is built, as another thread sending to dashboards would.
+  std::function<void()> duringSnapshot = [] {};
   hub::Hub hub{
       registry,
       users,
       presence,
       delivery,
-      [](const std::string& userId) {
+      [this](const std::string& userId) {
+        duringSnapshot();
         return base::MarshalJson(boost::json::object{{"For", userId}});
       },
       commands,
@@ -238,6 +241,25 @@ TEST_F(Hub, AcceptsARegistrationWithTheInitialStateAndAnnouncesIt) {
   EXPECT_EQ(users.renewed[1].lastUsed, clock.Now());
   EXPECT_EQ(users.renewed[1].expiresAt, clock.Now() + std::chrono::seconds{base::SessionExpiresAtTime});
   EXPECT_EQ(systemEntries(), (std::vector<std::pair<int64_t, std::string>>{{0, "userId=U"}, {0, "userId=U"}}));
+}
+
+// A frame another thread sends to a registered dashboard while its state is being built is not
+// lost before the state: it follows it.
+TEST_F(Hub, WhatIsSentWhileTheStateIsBuiltFollowsTheState) {
+  auto otherTab = registered("S0", "U");
+  users.sessions["S1"] = session("S1", "U", clock.Now() + 1h);
+  auto conn = connection("S1", "U");
+  duringSnapshot = [this] {
+    for (const auto& client : registry.Clients())
+      client->SendMessage({.Cmd = base::SentCmd::GroupTaskStepOutput, .Body = "meanwhile"});
+  };
+  hub.Handle(event(HubEventKind::Register, conn));
+
+  const std::vector<std::string> texts = conn->sent.texts();
+  ASSERT_GE(texts.size(), 2u);
+  EXPECT_EQ(texts[0], frame(1, R"({"For":"U"})"));
+  EXPECT_EQ(texts[1], frame(39, R"("meanwhile")"));
+  EXPECT_EQ(otherTab->sent.texts().front(), frame(39, R"("meanwhile")"));
 }
 
 // Registrations handled as one burst: arrival order in the registry, and every dashboard's
