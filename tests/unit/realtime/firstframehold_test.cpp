@@ -34,10 +34,8 @@ realtime::EncodedFrame text(std::string value) { return std::make_shared<const r
 TEST(FirstFrameHold, TheFirstFrameLeadsAndNothingSentMeanwhileIsLostOrReordered) {
   constexpr int kThreads = 4, kFrames = 2000;
   auto conn = std::make_shared<LockedConnection>();
-  realtime::SocketClient client{.SessionId = "s",
-                                .UserId = "u",
-                                .Conn = conn,
-                                .Hold = std::make_shared<realtime::FirstFrameHold>()};
+  realtime::SocketClient client{
+      .SessionId = "s", .UserId = "u", .Conn = conn, .Hold = std::make_shared<realtime::FirstFrameHold>()};
   std::vector<std::thread> senders;
   for (int t = 0; t < kThreads; ++t)
     senders.emplace_back([&client, t] {
