@@ -139,9 +139,13 @@ def main():
                 api_key = dashboard.wait_for(lambda m: m["Cmd"] == 30)["Body"]["Token"]
 
             run_group_task(port, dashboard, options.via, api_key)  # warm-up: folders, caches, connections
-            per_step = [run_group_task(port, dashboard, options.via, api_key) / STEPS for _ in range(options.runs)]
-            # The server's environment, so both start the same interpreter the same way.
-            direct = [direct_start(script, workdir, env) for _ in range(options.runs * STEPS)]
+            # The two take turns, a group task then as many direct starts as it has steps, so that a
+            # change in the machine's load meets both alike. The direct starts get the server's
+            # environment, so both start the same interpreter the same way.
+            per_step, direct = [], []
+            for _ in range(options.runs):
+                per_step.append(run_group_task(port, dashboard, options.via, api_key) / STEPS)
+                direct += [direct_start(script, workdir, env) for _ in range(STEPS)]
 
             print(f"{STEPS} no-op steps per group task, started via {options.via}, python3 = {shutil.which('python3')}")
             report("step in a group task (per step)", per_step)
