@@ -21,9 +21,9 @@
 namespace http {
 
 // One client connection: reads a request, has the responder answer it (on the handler pool unless
-// it needs no blocking work), writes the answer on the connection's strand and reads the next one. A file's bytes go
-// from the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as long as an
-// operation or a pooled task holds it.
+// it needs no blocking work), writes the answer on the connection's network thread and reads the next one. A file's
+// bytes go from the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as
+// long as an operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   // A write that makes no progress for writeTimeout drops the connection. Without a slot (the

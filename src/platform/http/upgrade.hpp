@@ -11,8 +11,9 @@ namespace http {
 
 // A connection taken over from the HTTP layer, e.g. for
 //   websocket::stream<beast::tcp_stream> ws(std::move(taken.socket)); ws.async_accept(taken.request, ...);
-// The socket's executor is the connection's strand. Take() runs on the handler pool, so start the
-// first operation through boost::asio::dispatch(socket.get_executor(), ...). The request's body
+// The socket stays on the context of the connection's network thread, which alone runs it, so its
+// handlers never run at the same time. Take() runs on the handler pool, so start the first
+// operation through boost::asio::dispatch(socket.get_executor(), ...). The request's body
 // has already been moved into http::Request. Keep the slot as long as the socket is open: it
 // counts the connection against the server's cap.
 struct TakenConnection {
