@@ -3,7 +3,6 @@
 #include "platform/http/connectionslot.hpp"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/parser.hpp>
 #include <boost/beast/http/string_body.hpp>
 
@@ -26,19 +25,19 @@ struct TakenConnection {
 class ConnectionHandover {
  public:
   using Parser = boost::beast::http::request_parser<boost::beast::http::string_body>;
-  ConnectionHandover(boost::beast::tcp_stream& stream, Parser& parser, ConnectionSlot& slot)
-      : stream_(stream), parser_(parser), slot_(slot) {}
+  ConnectionHandover(boost::asio::ip::tcp::socket& socket, Parser& parser, ConnectionSlot& slot)
+      : socket_(socket), parser_(parser), slot_(slot) {}
 
   // Moves the socket and the parsed request out of the HTTP layer; call it at most once.
   // Bytes that the client sent ahead of any answer stay behind and are dropped.
   TakenConnection Take() {
     taken_ = true;
-    return {stream_.release_socket(), parser_.release(), std::move(slot_)};
+    return {std::move(socket_), parser_.release(), std::move(slot_)};
   }
   bool Taken() const { return taken_; }
 
  private:
-  boost::beast::tcp_stream& stream_;
+  boost::asio::ip::tcp::socket& socket_;
   Parser& parser_;
   ConnectionSlot& slot_;
   bool taken_ = false;
