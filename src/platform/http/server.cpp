@@ -23,6 +23,11 @@ namespace {
 // Descriptors beside the connections: database, files being sent, child pipes, refusals.
 constexpr size_t descriptorReserve = 1024;
 
+// Half the hardware threads: most of a connection's work is the kernel's, inside the system calls
+// of its thread, and every broadcast wakes each thread that has a receiver; with a thread per core
+// the wake-ups cost more than the extra threads serve.
+unsigned networkThreads() { return std::max(2u, (std::thread::hardware_concurrency() + 1) / 2); }
+
 }  // namespace
 
 // Members are destroyed bottom-up: queued pool tasks and pending handlers may still hold
@@ -32,7 +37,7 @@ struct Server::State {
       : options(std::move(options)),
         responder(std::move(router), this->options.publicFolder, this->options.upgrade, this->options.requestLog,
                   this->options.metrics),
-        loops(std::max(2u, std::thread::hardware_concurrency())),
+        loops(networkThreads()),
         pool(this->options.handlerThreads) {}
 
   ServerOptions options;
