@@ -64,10 +64,10 @@ class ClosingTcpStream {
         std::forward<Token>(token));
   }
 
-  // Strand only; see SerialWrites.
+  // The network thread only; see SerialWrites.
   bool WriteAtOnce(Buffers& buffers) { return writes_.WriteAtOnce(buffers); }
 
-  // Strand only. Writes all of `buffers` after the writes asked for before; they must stay valid
+  // The network thread only. Writes all of `buffers` after the writes asked for before; they must stay valid
   // until the handler runs.
   template <class Token>
   auto WriteWhole(Buffers buffers, Token&& token) {
@@ -87,7 +87,7 @@ class ClosingTcpStream {
     }
     draining_ = std::make_shared<Draining>(socket_.get_executor());
     draining_->limit.expires_after(drainLimit_);
-    // Both handlers run on the strand: the one that comes second sees what the first did.
+    // Both handlers run on the network thread: the one that comes second sees what the first did.
     draining_->limit.async_wait([draining = draining_, socket = &socket_](boost::beast::error_code error) {
       if (error || draining->done) return;  // the stream may be gone once the drain is done
       boost::beast::error_code ignored;

@@ -17,7 +17,7 @@ namespace wsserver {
 // Whole writes to one TCP stream, one at a time in the order they were asked for: each is written
 // completely before the next one starts, so two writers sharing the stream (the WebSocket library
 // with its control frames, the session with its data frames) never interleave their bytes.
-// Strand only.
+// The connection's network thread only.
 class SerialWrites {
  public:
   using Buffers = std::vector<boost::asio::const_buffer>;

@@ -53,15 +53,15 @@ WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::Connectio
                                    http::ConnectionSlot slot)
     : slot_(std::move(slot)),
       ws_(std::move(socket), options.closeTimeout),
-      strand_(ws_.get_executor()),
+      executor_(ws_.get_executor()),
       options_(options),
       identity_(std::move(identity)),
       submit_(std::move(submit)),
-      writeStarts_(net::use_service<WriteStarts>(net::query(strand_, net::execution::context))),
-      silenceTimer_(strand_) {}
+      writeStarts_(net::use_service<WriteStarts>(net::query(executor_, net::execution::context))),
+      silenceTimer_(executor_) {}
 
 void WebSocketSession::Start(UpgradeRequest request) {
-  net::dispatch(strand_, [self = shared_from_this(), request = std::move(request)]() mutable {
+  net::dispatch(executor_, [self = shared_from_this(), request = std::move(request)]() mutable {
     self->request_ = std::make_unique<UpgradeRequest>(std::move(request));
     self->ws_.read_message_max(self->options_.maxReceivedMessageBytes);
     // The library's own idle pings cannot keep the two periods apart, so only its limit on the
@@ -107,7 +107,7 @@ void WebSocketSession::onAccept(beast::error_code error) {
   noteReceived();
   awaitSilence();
   submit(hub::HubEventKind::Register, {},
-         [self = shared_from_this()] { net::post(self->strand_, [self] { self->doRead(); }); });
+         [self = shared_from_this()] { net::post(self->executor_, [self] { self->doRead(); }); });
 }
 
 void WebSocketSession::doRead() {
@@ -130,7 +130,7 @@ void WebSocketSession::onRead(beast::error_code error, size_t) {
   std::string message = beast::buffers_to_string(readBuffer_.data());
   clearReadBuffer();
   submit(hub::HubEventKind::Message, std::move(message),
-         [self = shared_from_this()] { net::post(self->strand_, [self] { self->doRead(); }); });
+         [self = shared_from_this()] { net::post(self->executor_, [self] { self->doRead(); }); });
 }
 
 void WebSocketSession::clearReadBuffer() {
@@ -181,7 +181,7 @@ void WebSocketSession::endReading(beast::error_code error) {
     ended_ = true;
   }
   submit(hub::HubEventKind::Unregister, {},
-         [self = shared_from_this()] { net::post(self->strand_, [self] { self->closeSocket(); }); });
+         [self = shared_from_this()] { net::post(self->executor_, [self] { self->closeSocket(); }); });
 }
 
 void WebSocketSession::submit(hub::HubEventKind kind, std::string message, std::function<void()> taken) {
@@ -240,7 +240,7 @@ bool WebSocketSession::enqueue(Outgoing frame) {
   if (overflowed) {
     if (options_.metrics) options_.metrics->slowConnectionsDropped.Add();
     spdlog::error("Dropping a ws connection with more than {} bytes unsent", options_.maxUnsentBytes);
-    net::post(strand_, [self = shared_from_this()] { self->closeSocket(); });
+    net::post(executor_, [self = shared_from_this()] { self->closeSocket(); });
   }
   if (!failure.empty()) {
     spdlog::error("Failed to write ws message, err: {}", failure);
@@ -250,9 +250,7 @@ bool WebSocketSession::enqueue(Outgoing frame) {
   return true;
 }
 
-void WebSocketSession::WriteOnThisThread() {
-  net::dispatch(strand_, [self = shared_from_this()] { self->doWrite(); });
-}
+void WebSocketSession::WriteOnThisThread() { doWrite(); }
 
 void WebSocketSession::doWrite() {
   for (;;) {

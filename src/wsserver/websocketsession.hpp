@@ -42,14 +42,14 @@ struct WebSocketOptions {
   metrics::Metrics* metrics = nullptr;  // counts frames and dropped dashboards when given
 };
 
-// One dashboard WebSocket connection. All network work runs on the connection's strand; any
-// thread may queue frames. Events go to the hub one at a time: the next read starts only after
+// One dashboard WebSocket connection. All network work runs on the connection's network thread;
+// any thread may queue frames. Events go to the hub one at a time: the next read starts only after
 // the hub has taken the previous event, and the socket closes once it has taken Unregister.
 class WebSocketSession : public hub::HubConnection, public std::enable_shared_from_this<WebSocketSession> {
  public:
   using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
-  // The socket's executor must be a strand. The slot is the connection's place under the server's
+  // The socket's context must be run by one thread. The slot is the connection's place under the server's
   // cap, held for as long as the session lives.
   WebSocketSession(boost::asio::ip::tcp::socket&& socket, hub::ConnectionIdentity identity, hub::SubmitHubEvent submit,
                    const WebSocketOptions& options, http::ConnectionSlot slot);
@@ -89,7 +89,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   void onSilence(boost::beast::error_code error);
   void endReading(boost::beast::error_code error);
   void submit(hub::HubEventKind kind, std::string message, std::function<void()> taken);
-  // Network threads only: writes right here when the strand is free, else right after it.
+  // The connection's network thread only.
   void WriteOnThisThread();
   void doWrite();
   void onWrite(boost::beast::error_code error, size_t bytes);
@@ -100,7 +100,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   using Stream = boost::beast::websocket::stream<ClosingTcpStream>;
   const http::ConnectionSlot slot_;  // first, so that it is given back after the socket has closed
   Stream ws_;
-  const Stream::executor_type strand_;
+  const Stream::executor_type executor_;  // the context of the connection's network thread
   const WebSocketOptions options_;
   std::unique_ptr<UpgradeRequest> request_;  // only while the upgrade is answered
   boost::beast::flat_buffer readBuffer_;
@@ -110,7 +110,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   // Set while the upgrade is answered, before the connection registers and so before any write.
   bool compressedFrames_ = false;
 
-  // Strand only: the watch on a silent peer.
+  // Network thread only: the watch on a silent peer.
   boost::asio::steady_timer silenceTimer_;
   std::chrono::steady_clock::time_point lastReceived_;
   bool reading_ = false;  // a read is pending (not while the hub holds the next one back)

@@ -3,9 +3,6 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 
-#include <algorithm>
-#include <iterator>
-
 #include "wsserver/websocketsession.hpp"
 
 namespace wsserver {
@@ -14,10 +11,9 @@ boost::asio::execution_context::id WriteStarts::id;
 
 namespace {
 
-// Connections written to by one thread in turn before the rest is handed to another: at the cost
-// of a system call each, a round of this many takes around a millisecond, and a broadcast to many
-// dashboards is shared among as many threads as it has rounds.
-constexpr size_t sessionsPerRound = 64;
+// A steady stream of requests is taken in passes, this many before the thread's other work gets
+// its turn.
+constexpr int passesPerHandOver = 8;
 
 }  // namespace
 
@@ -32,30 +28,32 @@ void WriteStarts::Request(std::shared_ptr<WebSocketSession> session) {
 }
 
 void WriteStarts::postHandOver() {
-  // The sessions' executors are strands of the network threads' io_context.
-  auto& network = static_cast<boost::asio::io_context&>(context());
-  boost::asio::post(network, [this] { handOver(); });
+  // The sessions' executors are this network thread's io_context.
+  boost::asio::post(static_cast<boost::asio::io_context&>(context()), [this] { handOver(); });
 }
 
 void WriteStarts::handOver() {
-  std::vector<std::shared_ptr<WebSocketSession>> round;
-  bool more = false;
-  {
-    std::lock_guard lock(mutex_);
-    size_t count = std::min(requested_.size(), sessionsPerRound);
-    auto first = requested_.end() - static_cast<std::ptrdiff_t>(count);
-    round.assign(std::make_move_iterator(first), std::make_move_iterator(requested_.end()));
-    requested_.erase(first, requested_.end());
-    more = !requested_.empty();
-    handOverPosted_ = more;
+  // Requests made meanwhile (the rest of a broadcast, say) are taken in the next pass without a
+  // post of their own: the thread is awake anyway.
+  for (int pass = 0; pass < passesPerHandOver; ++pass) {
+    {
+      std::lock_guard lock(mutex_);
+      if (requested_.empty()) {
+        handOverPosted_ = false;
+        return;
+      }
+      handing_.swap(requested_);
+    }
+    for (const auto& session : handing_) session->WriteOnThisThread();
+    handing_.clear();
   }
-  if (more) postHandOver();  // another thread takes the next round meanwhile
-  for (const auto& session : round) session->WriteOnThisThread();
+  postHandOver();  // the thread's reads and timers get their turn before the rest
 }
 
 void WriteStarts::shutdown() {
   std::lock_guard lock(mutex_);
   requested_.clear();
+  handing_.clear();
 }
 
 }  // namespace wsserver

@@ -10,20 +10,19 @@ namespace wsserver {
 
 class WebSocketSession;
 
-// Starts the writes of many dashboard connections with one hand-over to the network threads.
+// Starts the writes of many dashboard connections of one network thread with one hand-over to it.
 // A broadcast queues a frame on every connection from a thread outside them, and one post per
-// connection would wake a sleeping network thread each time. Here requests are gathered, one
-// hand-over is posted for them, and the network thread that runs it writes to a round of
-// connections in turn (one whose strand is busy writes right after), handing what is left to the
-// next thread. Frames for connections still waiting join their write. One per network context
-// (an Asio service), so it ends with the context.
+// connection would wake the network thread each time. Here requests are gathered, one hand-over
+// is posted for them, and the thread writes to all of them in turn, and to those requested
+// meanwhile, before it sleeps again. Frames for connections still waiting join their write. One
+// per network context (an Asio service), so it ends with the context.
 class WriteStarts : public boost::asio::execution_context::service {
  public:
   static boost::asio::execution_context::id id;
 
   explicit WriteStarts(boost::asio::execution_context& context) : service(context) {}
 
-  // Any thread. The session's write starts soon on its strand.
+  // Any thread. The session's write starts soon on its network thread.
   void Request(std::shared_ptr<WebSocketSession> session);
 
  private:
@@ -34,7 +33,9 @@ class WriteStarts : public boost::asio::execution_context::service {
 
   std::mutex mutex_;
   std::vector<std::shared_ptr<WebSocketSession>> requested_;
-  bool handOverPosted_ = false;  // and not yet run: requests wait for it
+  // The network thread's own: the requests being handed over, whose room the next ones reuse.
+  std::vector<std::shared_ptr<WebSocketSession>> handing_;
+  bool handOverPosted_ = false;  // and not yet finished: requests wait for it
 };
 
 }  // namespace wsserver

@@ -3,7 +3,7 @@
 #include "platform/http/session.hpp"
 
 #include <spdlog/spdlog.h>
-#include <boost/asio/strand.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 
 namespace http {
@@ -23,10 +23,10 @@ std::string describe(const char* what, const tcp::endpoint& endpoint, const boos
 
 }  // namespace
 
-Listener::Listener(net::io_context& context, const Responder& responder, net::thread_pool& pool,
+Listener::Listener(NetworkLoops& loops, const Responder& responder, net::thread_pool& pool,
                    std::chrono::milliseconds writeTimeout, size_t maxConnections)
-    : context_(context),
-      acceptor_(net::make_strand(context)),
+    : loops_(loops),
+      acceptor_(loops.First()),
       retryTimer_(acceptor_.get_executor()),
       responder_(responder),
       pool_(pool),
@@ -35,7 +35,7 @@ Listener::Listener(net::io_context& context, const Responder& responder, net::th
 
 std::string Listener::Listen(const std::string& host, const std::string& port) {
   boost::system::error_code error;
-  tcp::resolver resolver(context_);
+  tcp::resolver resolver(loops_.First());
   auto endpoints = resolver.resolve(host, port, tcp::resolver::passive, error);
   if (error) return "resolve " + host + ":" + port + ": " + error.message();
   std::string failure = "resolve " + host + ":" + port + ": no address";
@@ -82,8 +82,8 @@ void Listener::StopAccepting() {
 void Listener::doAccept() {
   // A connection accepted just before the close is still served; no accept follows it.
   if (!acceptor_.is_open()) return;
-  acceptor_.async_accept(net::make_strand(context_),
-                         boost::beast::bind_front_handler(&Listener::onAccept, shared_from_this()));
+  // The socket is made on the context of the thread that serves it.
+  acceptor_.async_accept(loops_.Next(), boost::beast::bind_front_handler(&Listener::onAccept, shared_from_this()));
 }
 
 void Listener::onAccept(boost::beast::error_code error, tcp::socket socket) {

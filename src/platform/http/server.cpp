@@ -2,10 +2,10 @@
 
 #include "platform/http/descriptorlimit.hpp"
 #include "platform/http/listener.hpp"
+#include "platform/http/networkloops.hpp"
 #include "platform/http/responder.hpp"
 
 #include <spdlog/spdlog.h>
-#include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -15,7 +15,6 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 namespace http {
 
@@ -24,27 +23,28 @@ namespace {
 // Descriptors beside the connections: database, files being sent, child pipes, refusals.
 constexpr size_t descriptorReserve = 1024;
 
+// Half the hardware threads: most of a connection's work is the kernel's, inside the system calls
+// of its thread, and every broadcast wakes each thread that has a receiver; with a thread per core
+// the wake-ups cost more than the extra threads serve.
+unsigned networkThreads() { return std::max(2u, (std::thread::hardware_concurrency() + 1) / 2); }
+
 }  // namespace
 
 // Members are destroyed bottom-up: queued pool tasks and pending handlers may still hold
-// sessions, whose sockets need the context while they close.
+// sessions, whose sockets need their context while they close.
 struct Server::State {
   State(ServerOptions options, Router router)
       : options(std::move(options)),
         responder(std::move(router), this->options.publicFolder, this->options.upgrade, this->options.requestLog,
                   this->options.metrics),
+        loops(networkThreads()),
         pool(this->options.handlerThreads) {}
 
   ServerOptions options;
   Responder responder;
-  boost::asio::io_context context;
-  // Without a socket waiting (no accept once StopAccepting has run, a request out on the pool) the
-  // network threads would find no work and end; they run until Stop.
-  boost::asio::executor_work_guard<boost::asio::io_context::executor_type> keepRunning =
-      boost::asio::make_work_guard(context);
+  NetworkLoops loops;
   boost::asio::thread_pool pool;
   std::shared_ptr<Listener> listener;
-  std::vector<std::thread> networkThreads;
   std::mutex mutex;
   std::condition_variable stoppedChanged;
   bool stopped = false;
@@ -81,7 +81,7 @@ void RepeatingTimer::Stop() {
 }
 
 std::unique_ptr<RepeatingTimer> Server::Every(std::chrono::milliseconds period, std::function<void()> tick) {
-  auto ticking = std::make_shared<RepeatingTimer::Ticking>(state_->context, period, std::move(tick));
+  auto ticking = std::make_shared<RepeatingTimer::Ticking>(state_->loops.First(), period, std::move(tick));
   {
     std::lock_guard lock(ticking->mutex);
     ticking->schedule(std::chrono::steady_clock::now() + period);
@@ -99,14 +99,13 @@ std::string Server::Start() {
     spdlog::warn("Failed to raise the open file limit to fit {} connections: {}", state_->options.maxConnections,
                  reason);
   }
-  state_->listener = std::make_shared<Listener>(state_->context, state_->responder, state_->pool,
+  state_->listener = std::make_shared<Listener>(state_->loops, state_->responder, state_->pool,
                                                 state_->options.writeTimeout, state_->options.maxConnections);
   if (std::string error = state_->listener->Listen(state_->options.host, state_->options.port); !error.empty()) {
     return error;
   }
   state_->listener->StartAccepting();
-  unsigned threads = std::max(2u, std::thread::hardware_concurrency());
-  for (unsigned i = 0; i < threads; ++i) state_->networkThreads.emplace_back([this] { state_->context.run(); });
+  state_->loops.Start();
   return {};
 }
 
@@ -134,8 +133,7 @@ void Server::Wait() {
 void Server::Stop() {
   std::lock_guard lock(state_->mutex);
   if (state_->stopped) return;
-  state_->context.stop();
-  for (std::thread& thread : state_->networkThreads) thread.join();
+  state_->loops.Stop();
   state_->pool.join();
   state_->stopped = true;
   state_->stoppedChanged.notify_all();

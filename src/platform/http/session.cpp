@@ -80,16 +80,16 @@ bhttp::response<bhttp::string_body> toMessage(Response& response, unsigned versi
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& responder, net::thread_pool& pool,
                          std::chrono::milliseconds writeTimeout, ConnectionSlot slot)
-    : stream_(std::move(socket)),
-      sendTimer_(stream_.get_executor()),
+    : socket_(std::move(socket)),
+      deadlineTimer_(socket_.get_executor()),
       responder_(responder),
       pool_(pool),
       writeTimeout_(writeTimeout),
       slot_(std::move(slot)) {
   beast::error_code error;
   // sendfile must return instead of blocking a network thread when the socket is full.
-  stream_.socket().native_non_blocking(true, error);
-  net::ip::tcp::endpoint remote = stream_.socket().remote_endpoint(error);
+  socket_.native_non_blocking(true, error);
+  net::ip::tcp::endpoint remote = socket_.remote_endpoint(error);
   if (error) return;
   net::ip::address address = remote.address();
   // A dual-stack listener sees IPv4 clients as "::ffff:a.b.c.d"; they are known by the IPv4 form.
@@ -100,15 +100,15 @@ HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& respond
 }
 
 void HttpSession::Start() {
-  net::dispatch(stream_.get_executor(), beast::bind_front_handler(&HttpSession::doReadHeader, shared_from_this()));
+  net::dispatch(socket_.get_executor(), beast::bind_front_handler(&HttpSession::doReadHeader, shared_from_this()));
 }
 
 void HttpSession::doReadHeader() {
   parser_.emplace();
   parser_->header_limit(headerLimit);
   parser_->body_limit(bodyLimit);
-  stream_.expires_after(slot_ ? readTimeout : overCapReadTimeout);
-  bhttp::async_read_header(stream_, buffer_, *parser_,
+  limitProgress(slot_ ? readTimeout : overCapReadTimeout);
+  bhttp::async_read_header(socket_, buffer_, *parser_,
                            beast::bind_front_handler(&HttpSession::onReadHeader, shared_from_this()));
 }
 
@@ -118,7 +118,7 @@ void HttpSession::onReadHeader(beast::error_code error, std::size_t) {
   if (parser_->is_done()) return respond();
   const auto& header = parser_->get();
   if (header.version() >= 11 && beast::iequals(header[bhttp::field::expect], "100-continue")) {
-    net::async_write(stream_, net::buffer(continueLine),
+    net::async_write(socket_, net::buffer(continueLine),
                      beast::bind_front_handler(&HttpSession::onContinueSent, shared_from_this()));
     return;
   }
@@ -131,8 +131,8 @@ void HttpSession::onContinueSent(beast::error_code error, std::size_t) {
 }
 
 void HttpSession::doReadBody() {
-  stream_.expires_after(readTimeout);
-  bhttp::async_read(stream_, buffer_, *parser_,
+  limitProgress(readTimeout);
+  bhttp::async_read(socket_, buffer_, *parser_,
                     beast::bind_front_handler(&HttpSession::onReadBody, shared_from_this()));
 }
 
@@ -152,8 +152,8 @@ void HttpSession::onReadFailed(beast::error_code error) {
 
 void HttpSession::respond() {
   auto received = std::chrono::steady_clock::now();
-  // No timeout while the handler runs; the write starts without one as well.
-  stream_.expires_never();
+  // No time limit while the handler runs; the write starts without one as well.
+  unlimitProgress();
   auto& message = parser_->get();
   std::optional<std::string> path = DecodeTargetPath(message.target());
   if (!path) return refuse(400);
@@ -174,10 +174,10 @@ void HttpSession::respond() {
   net::post(pool_, [self = shared_from_this(), request = std::move(request), received, headOnly, keepAlive,
                     version]() mutable {
     // The connection waits for this answer, so nothing else touches the stream or the parser now.
-    ConnectionHandover handover(self->stream_, *self->parser_, self->slot_);
+    ConnectionHandover handover(self->socket_, *self->parser_, self->slot_);
     std::optional<Response> response = self->responder_.Respond(request, handover, received);
     if (!response) return;  // taken over, or to be closed
-    net::post(self->stream_.get_executor(),
+    net::post(self->socket_.get_executor(),
               [self, response = std::move(*response), headOnly, keepAlive, version]() mutable {
                 self->startWrite(std::move(response), version, headOnly, keepAlive, &HttpSession::onSent);
               });
@@ -213,7 +213,7 @@ void HttpSession::sendHeaderAtOnce() {
     // MSG_MORE holds the header back until the file's first bytes join it in one packet; an empty
     // file sends nothing that would release it.
     int more = file_->length > 0 ? MSG_MORE : 0;
-    ssize_t sent = ::sendmsg(stream_.socket().native_handle(), &message, more | MSG_NOSIGNAL);
+    ssize_t sent = ::sendmsg(socket_.native_handle(), &message, more | MSG_NOSIGNAL);
     if (sent > 0) serializer_->consume(static_cast<size_t>(sent));
   });
   if (!error && serializer_->is_header_done()) return doSendFile();
@@ -222,8 +222,8 @@ void HttpSession::sendHeaderAtOnce() {
 
 void HttpSession::doWritePiece() {
   // The limit is on progress, not on the whole answer: a slow reader of a large file keeps going.
-  stream_.expires_after(writeTimeout_);
-  bhttp::async_write_some(stream_, *serializer_,
+  limitProgress(writeTimeout_);
+  bhttp::async_write_some(socket_, *serializer_,
                           beast::bind_front_handler(&HttpSession::onWrotePiece, shared_from_this()));
 }
 
@@ -235,13 +235,12 @@ void HttpSession::onWrotePiece(beast::error_code error, std::size_t) {
 }
 
 void HttpSession::doSendFile() {
-  stream_.expires_never();
   std::uint64_t sentThisTurn = 0;
   while (file_->length > 0) {
     // Other connections of this thread get their turn after every few pieces.
     if (sentThisTurn >= sendTurnBytes) return waitWritable();
     std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(file_->length, sendTurnBytes));
-    ssize_t sent = file_->file->SendTo(stream_.socket().native_handle(), file_->offset, wanted);
+    ssize_t sent = file_->file->SendTo(socket_.native_handle(), file_->offset, wanted);
     if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return waitWritable();
     if (sent <= 0) {
       // A file that shrank, a read error or a closed socket ends the connection: the announced
@@ -258,28 +257,18 @@ void HttpSession::doSendFile() {
 
 void HttpSession::waitWritable() {
   // The limit is on progress, as for the other writes: a slow reader of a large file keeps going.
-  sendTimer_.expires_after(writeTimeout_);
-  sendTimer_.async_wait(beast::bind_front_handler(&HttpSession::onSendStalled, shared_from_this()));
-  stream_.socket().async_wait(net::socket_base::wait_write,
-                              beast::bind_front_handler(&HttpSession::onWritable, shared_from_this()));
+  limitProgress(writeTimeout_);
+  socket_.async_wait(net::socket_base::wait_write,
+                     beast::bind_front_handler(&HttpSession::onWritable, shared_from_this()));
 }
 
 void HttpSession::onWritable(beast::error_code error) {
-  // Also tells a stall handler that is already queued that progress was made.
-  sendTimer_.expires_at(net::steady_timer::time_point::max());
   if (error) return fail(error, "write");
   doSendFile();
 }
 
-void HttpSession::onSendStalled(beast::error_code error) {
-  if (error || sendTimer_.expiry() > net::steady_timer::clock_type::now()) return;
-  // The pending wait ends with an error and the connection with it.
-  beast::error_code ignored;
-  stream_.socket().cancel(ignored);
-}
-
 void HttpSession::finishWrite() {
-  stream_.expires_never();
+  unlimitProgress();
   // Frees the file and the answer's text before the connection waits for its next request.
   serializer_.reset();
   response_ = {};
@@ -293,19 +282,19 @@ void HttpSession::onSent() {
 }
 
 void HttpSession::refuse(unsigned status) {
-  stream_.expires_never();
+  unlimitProgress();
   startWrite(Response::Status(status), 11, false, false, &HttpSession::onRefusalSent);
 }
 
 void HttpSession::onRefusalSent() {
   shutdownSend();
   buffer_.clear();
-  stream_.expires_after(drainTime);
+  limitProgress(drainTime);
   doDrain();
 }
 
 void HttpSession::doDrain() {
-  stream_.async_read_some(buffer_.prepare(drainChunk),
+  socket_.async_read_some(buffer_.prepare(drainChunk),
                           beast::bind_front_handler(&HttpSession::onDrain, shared_from_this()));
 }
 
@@ -317,7 +306,34 @@ void HttpSession::onDrain(beast::error_code error, std::size_t) {
 
 void HttpSession::shutdownSend() {
   beast::error_code error;
-  stream_.socket().shutdown(net::ip::tcp::socket::shutdown_send, error);
+  socket_.shutdown(net::ip::tcp::socket::shutdown_send, error);
+}
+
+void HttpSession::limitProgress(std::chrono::steady_clock::duration limit) {
+  deadline_ = std::chrono::steady_clock::now() + limit;
+  if (!deadlineArmed_ || deadline_ < deadlineTimer_.expiry()) armDeadline();
+}
+
+void HttpSession::unlimitProgress() { deadline_ = std::chrono::steady_clock::time_point::max(); }
+
+void HttpSession::armDeadline() {
+  deadlineArmed_ = true;
+  // Replaces a later wait, whose handler then sees the cancellation.
+  deadlineTimer_.expires_at(deadline_);
+  // Only a weak hold: an idle timer must not keep a finished connection (or one taken over) alive.
+  deadlineTimer_.async_wait([weak = weak_from_this()](beast::error_code error) {
+    if (std::shared_ptr<HttpSession> self = weak.lock()) self->onDeadline(error);
+  });
+}
+
+void HttpSession::onDeadline(beast::error_code error) {
+  if (error) return;  // replaced by an earlier wait
+  deadlineArmed_ = false;
+  if (deadline_ == std::chrono::steady_clock::time_point::max()) return;
+  if (deadline_ > std::chrono::steady_clock::now()) return armDeadline();
+  // The pending read or write ends with an error, and the connection with it.
+  beast::error_code ignored;
+  socket_.cancel(ignored);
 }
 
 }  // namespace http

@@ -8,8 +8,8 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
+#include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/serializer.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -21,9 +21,9 @@
 namespace http {
 
 // One client connection: reads a request, has the responder answer it (on the handler pool unless
-// it needs no blocking work), writes the answer on the connection's strand and reads the next one. A file's bytes go
-// from the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as long as an
-// operation or a pooled task holds it.
+// it needs no blocking work), writes the answer on the connection's network thread and reads the next one. A file's
+// bytes go from the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as
+// long as an operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
  public:
   // A write that makes no progress for writeTimeout drops the connection. Without a slot (the
@@ -55,7 +55,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void doSendFile();
   void waitWritable();
   void onWritable(boost::beast::error_code error);
-  void onSendStalled(boost::beast::error_code error);
   void finishWrite();
   void onSent();
   // Answers with the status and closes. The rest of the input is read and discarded for a short
@@ -66,16 +65,26 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   void doDrain();
   void onDrain(boost::beast::error_code error, std::size_t bytes);
   void shutdownSend();
+  // The read or write under way must make progress within `limit` from now, or the connection is
+  // dropped.
+  void limitProgress(std::chrono::steady_clock::duration limit);
+  void unlimitProgress();
+  void armDeadline();
+  void onDeadline(boost::beast::error_code error);
 
-  boost::beast::tcp_stream stream_;
+  boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
   std::optional<ConnectionHandover::Parser> parser_;
   boost::beast::http::response<boost::beast::http::string_body> response_;
   std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
-  // The part of a file still to send after the header, and the limit on its progress: the
-  // socket waits of sendfile are outside the stream's own time limit.
+  // The part of a file still to send after the header.
   std::optional<FileContent> file_;
-  boost::asio::steady_timer sendTimer_;
+  // One timer for the connection's whole life, with at most one wait under way: moving the
+  // deadline later is a plain store, so a request costs no timer operation (a wait that fires
+  // before the deadline waits again for the rest); only a deadline earlier than the wait replaces it.
+  boost::asio::steady_timer deadlineTimer_;
+  std::chrono::steady_clock::time_point deadline_ = std::chrono::steady_clock::time_point::max();
+  bool deadlineArmed_ = false;
   void (HttpSession::*afterWrite_)() = nullptr;
   bool keepAlive_ = false;
   std::string remoteAddress_;
