@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -34,10 +35,13 @@ struct Row {
   bool IsNull(size_t i) const { return !values.at(i).has_value(); }
 };
 
+// Takes one row of a result; it may move the row's texts out.
+using RowSink = std::function<void(Row&)>;
+
 struct Result {
   std::string error;  // empty on success
-  std::vector<Row> rows;
-  uint64_t affectedRows = 0;
+  std::vector<Row> rows;  // none from QueryEach
+  uint64_t affectedRows = 0;  // the rows read, for a statement with a result
 
   bool ok() const { return error.empty(); }
 };
@@ -62,6 +66,11 @@ class Database {
   // stops answering, or a pool that stays busy, is an error after the time limit. A connection
   // that lost its server (a timed-out one included) is dropped; the next call opens a new one.
   Result Query(std::string_view sql, const std::vector<Param>& params = {});
+
+  // The same, handing the rows to onRow one at a time as they are read instead of gathering them,
+  // all in one Row whose texts keep their room from row to row. onRow runs while the call holds
+  // its connection, and on an error some rows may already have been handed over.
+  Result QueryEach(std::string_view sql, const std::vector<Param>& params, const RowSink& onRow);
 
   // Convenience for statements whose result set is not needed.
   Result Exec(std::string_view sql, const std::vector<Param>& params = {}) { return Query(sql, params); }
