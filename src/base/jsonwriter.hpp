@@ -25,6 +25,18 @@ class JsonWriter {
 
   std::string Take() { return std::move(out_); }
 
+  // Where the text stands, to go back to when a part cannot be completed.
+  struct Mark {
+    size_t size = 0;
+    bool afterValue = false;
+  };
+  Mark Position() const { return {out_.size(), afterValue_}; }
+  // Drops what was written since the mark.
+  void Rewind(Mark mark) {
+    out_.resize(mark.size);
+    afterValue_ = mark.afterValue;
+  }
+
  private:
   void separate();
   JsonWriter& open(char bracket);

@@ -67,8 +67,8 @@ std::optional<std::vector<records::UserApiKey>> Snapshot::apiKeysOf(const std::s
 }
 
 std::string Snapshot::Build(const std::string& userId) const {
-  // The reads run in this order; the state is not one consistent view, later change commands
-  // bring the dashboard up to date.
+  // The reads run in this order, the steps last, as the state is written; the state is not one
+  // consistent view, later change commands bring the dashboard up to date.
   InitUserSocketConnection state;
   auto found = users_.FindUser(userId);
   found.LogFailure("Failed to get user");
@@ -78,7 +78,7 @@ std::string Snapshot::Build(const std::string& userId) const {
   state.User.ApiKeys = apiKeysOf(userId);
   state.CategoryGroups = workflows_.categoryGroups();
   state.GroupTasks = workflows_.groupTasks();
-  state.GroupTasksSteps = workflows_.groupTasksSteps();
+  state.GroupTasksSteps = workflows_.eachGroupTaskStep;
   state.AllUsers = allUsers();
   state.Scanners = allScanners();
   state.AllRoles = allRoles();

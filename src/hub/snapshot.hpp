@@ -22,8 +22,8 @@ struct WorkflowReaders {
   std::function<std::vector<records::CategoryGroup>()> categoryGroups;  // sorted by category
   // Absent when the read failed (logged).
   std::function<std::optional<std::vector<records::GroupTasks>>()> groupTasks;
-  // Every step row with cached inputs and lock holders merged in; absent when the read failed.
-  std::function<std::optional<std::vector<records::GroupTaskSteps>>()> groupTasksSteps;
+  // Every step row with cached inputs and lock holders merged in, handed over as it is read.
+  StepReader eachGroupTaskStep;
 };
 
 // The whole initial state of a dashboard (the body of command 1), with its exact field order and

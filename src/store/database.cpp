@@ -243,6 +243,13 @@ const std::string& Row::Text(size_t i) const {
   return value ? *value : empty;
 }
 
+void Row::SwapText(size_t i, std::string& text) {
+  if (auto& value = values.at(i))
+    value->swap(text);
+  else
+    text.clear();
+}
+
 namespace {
 template <class Number>
 Number parseNumber(const std::string& text) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <chrono>
-#include <functional>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +28,8 @@ struct Row {
   const std::string& Text(size_t i) const;
   // The text of column i moved out of the row (NULL reads as empty text).
   std::string TakeText(size_t i) { return std::move(values.at(i)).value_or(std::string{}); }
+  // Trades the text of column i with `text` (NULL leaves `text` empty), so that both keep their room.
+  void SwapText(size_t i, std::string& text);
   int64_t Int(size_t i) const;
   uint64_t Uint(size_t i) const;
   bool Bool(size_t i) const;
@@ -39,8 +41,8 @@ struct Row {
 using RowSink = std::function<void(Row&)>;
 
 struct Result {
-  std::string error;  // empty on success
-  std::vector<Row> rows;  // none from QueryEach
+  std::string error;          // empty on success
+  std::vector<Row> rows;      // none from QueryEach
   uint64_t affectedRows = 0;  // the rows read, for a statement with a result
 
   bool ok() const { return error.empty(); }

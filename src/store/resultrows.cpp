@@ -118,8 +118,8 @@ bool ResultRows::Next(Row& row) {
         value->assign(digits, std::to_chars(digits, digits + sizeof digits, column.number).ptr);
         break;
       case Kind::Unsigned:
-        value->assign(digits,
-                      std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long long>(column.number)).ptr);
+        value->assign(
+            digits, std::to_chars(digits, digits + sizeof digits, static_cast<unsigned long long>(column.number)).ptr);
         break;
       case Kind::DateTime:
         value->assign(FormatDateTime(column.time, column.decimals, digits));
