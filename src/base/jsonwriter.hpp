@@ -12,6 +12,10 @@ namespace base {
 // The writer places the commas; the caller opens and closes every object and array it starts.
 class JsonWriter {
  public:
+  JsonWriter() = default;
+  // Room for a document of about this size, so that a large one is not copied over as it grows.
+  explicit JsonWriter(size_t expectedSize) { out_.reserve(expectedSize); }
+
   JsonWriter& BeginObject();
   JsonWriter& EndObject();
   JsonWriter& BeginArray();

@@ -83,7 +83,12 @@ std::string Snapshot::Build(const std::string& userId) const {
   state.Scanners = allScanners();
   state.AllRoles = allRoles();
   state.RolesPermissions = rolesPermissions(state.AllRoles);
-  return MarshalInitialState(state);
+  // A state is about as large as the one before it: with that much room (and an eighth more),
+  // its tens of megabytes are not copied over again and again as the text grows.
+  const size_t last = lastSize_.load(std::memory_order_relaxed);
+  std::string text = MarshalInitialState(state, last + last / 8);
+  lastSize_.store(text.size(), std::memory_order_relaxed);
+  return text;
 }
 
 }  // namespace hub

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -64,6 +65,8 @@ class Snapshot {
   const realtime::Presence& presence_;
   const accounts::Permissions& permissions_;
   WorkflowReaders workflows_;
+  // The size of the last state built, by any thread.
+  mutable std::atomic<size_t> lastSize_{0};
 };
 
 }  // namespace hub

@@ -74,10 +74,10 @@ void writeStreamedSteps(base::JsonWriter& writer, const StepReader& read) {
 
 }  // namespace
 
-std::string MarshalInitialState(const InitUserSocketConnection& value) {
+std::string MarshalInitialState(const InitUserSocketConnection& value, size_t expectedSize) {
   boost::json::object adminArea;
   if (!value.RolesPermissions.empty()) adminArea["RolesPermissions"] = boost::json::value_from(value.RolesPermissions);
-  base::JsonWriter writer;
+  base::JsonWriter writer(expectedSize);
   try {
     writer.BeginObject();
     writer.Key("User").Value(boost::json::value_from(value.User));

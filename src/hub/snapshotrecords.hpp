@@ -68,6 +68,7 @@ void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Role
 // The state as JSON text, written in one pass: the lists of runs and steps, most of a busy
 // server's state, go straight from their records to text without a tree in between. A step
 // read that fails, even after some steps, writes null for the list.
-std::string MarshalInitialState(const InitUserSocketConnection& value);
+// expectedSize, the size the text is likely to have, is reserved up front.
+std::string MarshalInitialState(const InitUserSocketConnection& value, size_t expectedSize = 0);
 
 }  // namespace hub
