@@ -119,7 +119,7 @@ Application::Application(settings::Settings settings)
                    if (!groupTasks.LogFailure("Failed to get group tasks")) return std::nullopt;
                    return std::move(*groupTasks);
                  },
-                 .groupTasksSteps = [this] { return workflows_.stepSnapshot.AllSteps(); }}),
+                 .eachGroupTaskStep = [this](const auto& onStep) { return workflows_.stepSnapshot.EachStep(onStep); }}),
       commands_(
           concatenated({hub::WorkflowCommands(workflows_),
                         hub::AccountCommands(profile_, roleAdministration_, userAdministration_, apiKeyAdministration_),

@@ -3,6 +3,7 @@
 // "<", ">", "&", U+2028 and U+2029 escaped so the text is safe inside HTML.
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -47,15 +48,29 @@ constexpr auto kPlain = [] {
   return plain;
 }();
 
-void writeString(std::string& out, std::string_view text) {
+size_t plainRunEnd(std::string_view text, size_t from) {
+  while (from < text.size() && kPlain[static_cast<unsigned char>(text[from])]) ++from;
+  return from;
+}
+
+// The text in quotes, then `suffix` (the colon after a key).
+void writeString(std::string& out, std::string_view text, std::string_view suffix = {}) {
+  size_t i = plainRunEnd(text, 0);
+  if (i == text.size()) {
+    // Most texts need no escape: they go in with their quotes in one step, without a size check
+    // per character.
+    size_t at = out.size();
+    out.resize(at + text.size() + 2 + suffix.size());
+    char* end = out.data() + at;
+    *end++ = '"';
+    end = std::copy(text.begin(), text.end(), end);
+    *end++ = '"';
+    std::copy(suffix.begin(), suffix.end(), end);
+    return;
+  }
   out += '"';
-  for (size_t i = 0; i < text.size();) {
-    // Runs of plain text are copied whole: large states are mostly such runs.
-    size_t plain = i;
-    while (plain < text.size() && kPlain[static_cast<unsigned char>(text[plain])]) ++plain;
-    out.append(text.data() + i, plain - i);
-    i = plain;
-    if (i == text.size()) break;
+  out.append(text.data(), i);
+  while (i < text.size()) {
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
@@ -78,22 +93,24 @@ void writeString(std::string& out, std::string_view text) {
           writeEscape(out, c);
       }
       ++i;
-      continue;
-    }
-    size_t len = utf8SequenceLength(text, i);
-    if (len == 0) {  // invalid UTF-8 becomes the replacement character
+    } else if (size_t len = utf8SequenceLength(text, i); len == 0) {  // invalid UTF-8: the replacement character
       out += "\\ufffd";
       ++i;
-      continue;
+    } else {
+      std::string_view sequence = text.substr(i, len);
+      if (sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9")
+        writeEscape(out, sequence[2] == '\xA8' ? 0x2028 : 0x2029);
+      else
+        out += sequence;
+      i += len;
     }
-    std::string_view sequence = text.substr(i, len);
-    if (sequence == "\xE2\x80\xA8" || sequence == "\xE2\x80\xA9")
-      writeEscape(out, sequence[2] == '\xA8' ? 0x2028 : 0x2029);
-    else
-      out += sequence;
-    i += len;
+    // Runs of plain text are copied whole.
+    size_t plain = plainRunEnd(text, i);
+    out.append(text.data() + i, plain - i);
+    i = plain;
   }
   out += '"';
+  out += suffix;
 }
 
 void writeDouble(std::string& out, double value) {
@@ -139,8 +156,7 @@ JsonWriter& JsonWriter::EndArray() { return close(']'); }
 
 JsonWriter& JsonWriter::Key(std::string_view key) {
   separate();
-  writeString(out_, key);
-  out_ += ':';
+  writeString(out_, key, ":");
   afterValue_ = false;
   return *this;
 }

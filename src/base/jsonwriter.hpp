@@ -12,6 +12,10 @@ namespace base {
 // The writer places the commas; the caller opens and closes every object and array it starts.
 class JsonWriter {
  public:
+  JsonWriter() = default;
+  // Room for a document of about this size, so that a large one is not copied over as it grows.
+  explicit JsonWriter(size_t expectedSize) { out_.reserve(expectedSize); }
+
   JsonWriter& BeginObject();
   JsonWriter& EndObject();
   JsonWriter& BeginArray();
@@ -24,6 +28,18 @@ class JsonWriter {
   JsonWriter& Value(const boost::json::value& value);
 
   std::string Take() { return std::move(out_); }
+
+  // Where the text stands, to go back to when a part cannot be completed.
+  struct Mark {
+    size_t size = 0;
+    bool afterValue = false;
+  };
+  Mark Position() const { return {out_.size(), afterValue_}; }
+  // Drops what was written since the mark.
+  void Rewind(Mark mark) {
+    out_.resize(mark.size);
+    afterValue_ = mark.afterValue;
+  }
 
  private:
   void separate();

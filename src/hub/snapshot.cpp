@@ -67,8 +67,8 @@ std::optional<std::vector<records::UserApiKey>> Snapshot::apiKeysOf(const std::s
 }
 
 std::string Snapshot::Build(const std::string& userId) const {
-  // The reads run in this order; the state is not one consistent view, later change commands
-  // bring the dashboard up to date.
+  // The reads run in this order, the steps last, as the state is written; the state is not one
+  // consistent view, later change commands bring the dashboard up to date.
   InitUserSocketConnection state;
   auto found = users_.FindUser(userId);
   found.LogFailure("Failed to get user");
@@ -78,12 +78,17 @@ std::string Snapshot::Build(const std::string& userId) const {
   state.User.ApiKeys = apiKeysOf(userId);
   state.CategoryGroups = workflows_.categoryGroups();
   state.GroupTasks = workflows_.groupTasks();
-  state.GroupTasksSteps = workflows_.groupTasksSteps();
+  state.GroupTasksSteps = workflows_.eachGroupTaskStep;
   state.AllUsers = allUsers();
   state.Scanners = allScanners();
   state.AllRoles = allRoles();
   state.RolesPermissions = rolesPermissions(state.AllRoles);
-  return MarshalInitialState(state);
+  // A state is about as large as the one before it: with that much room (and an eighth more),
+  // its tens of megabytes are not copied over again and again as the text grows.
+  const size_t last = lastSize_.load(std::memory_order_relaxed);
+  std::string text = MarshalInitialState(state, last + last / 8);
+  lastSize_.store(text.size(), std::memory_order_relaxed);
+  return text;
 }
 
 }  // namespace hub

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <optional>
 #include <string>
@@ -22,8 +23,8 @@ struct WorkflowReaders {
   std::function<std::vector<records::CategoryGroup>()> categoryGroups;  // sorted by category
   // Absent when the read failed (logged).
   std::function<std::optional<std::vector<records::GroupTasks>>()> groupTasks;
-  // Every step row with cached inputs and lock holders merged in; absent when the read failed.
-  std::function<std::optional<std::vector<records::GroupTaskSteps>>()> groupTasksSteps;
+  // Every step row with cached inputs and lock holders merged in, handed over as it is read.
+  StepReader eachGroupTaskStep;
 };
 
 // The whole initial state of a dashboard (the body of command 1), with its exact field order and
@@ -64,6 +65,8 @@ class Snapshot {
   const realtime::Presence& presence_;
   const accounts::Permissions& permissions_;
   WorkflowReaders workflows_;
+  // The size of the last state built, by any thread.
+  mutable std::atomic<size_t> lastSize_{0};
 };
 
 }  // namespace hub

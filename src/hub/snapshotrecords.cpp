@@ -38,6 +38,16 @@ void writeField(base::JsonWriter& writer, const std::string& text) { writer.Stri
 void writeField(base::JsonWriter& writer, uint8_t number) { writer.Uint(number); }
 void writeField(base::JsonWriter& writer, base::Time time) { writer.String(base::FormatRfc3339(time)); }
 
+template <class Record>
+void writeRecord(base::JsonWriter& writer, const Record& record) {
+  writer.BeginObject();
+  records::VisitWireFields(record, [&](std::string_view key, const auto& field) {
+    writer.Key(key);
+    writeField(writer, field);
+  });
+  writer.EndObject();
+}
+
 // As realtime::queriedList writes it, record by record.
 template <class Record>
 void writeQueriedList(base::JsonWriter& writer, const std::optional<std::vector<Record>>& list) {
@@ -46,29 +56,34 @@ void writeQueriedList(base::JsonWriter& writer, const std::optional<std::vector<
     return;
   }
   writer.BeginArray();
-  for (const Record& record : *list) {
-    writer.BeginObject();
-    records::VisitWireFields(record, [&](std::string_view key, const auto& field) {
-      writer.Key(key);
-      writeField(writer, field);
-    });
-    writer.EndObject();
+  for (const Record& record : *list) writeRecord(writer, record);
+  writer.EndArray();
+}
+
+// The same for steps written as they are read; what a failed read had written gives way to null.
+void writeStreamedSteps(base::JsonWriter& writer, const StepReader& read) {
+  const base::JsonWriter::Mark start = writer.Position();
+  writer.BeginArray();
+  if (!read || !read([&](const records::GroupTaskSteps& step) { writeRecord(writer, step); })) {
+    writer.Rewind(start);
+    writer.Null();
+    return;
   }
   writer.EndArray();
 }
 
 }  // namespace
 
-std::string MarshalInitialState(const InitUserSocketConnection& value) {
+std::string MarshalInitialState(const InitUserSocketConnection& value, size_t expectedSize) {
   boost::json::object adminArea;
   if (!value.RolesPermissions.empty()) adminArea["RolesPermissions"] = boost::json::value_from(value.RolesPermissions);
-  base::JsonWriter writer;
+  base::JsonWriter writer(expectedSize);
   try {
     writer.BeginObject();
     writer.Key("User").Value(boost::json::value_from(value.User));
     writer.Key("CategoryGroups").Value(realtime::elementList(value.CategoryGroups));
     writeQueriedList(writer.Key("GroupTasks"), value.GroupTasks);
-    writeQueriedList(writer.Key("GroupTasksSteps"), value.GroupTasksSteps);
+    writeStreamedSteps(writer.Key("GroupTasksSteps"), value.GroupTasksSteps);
     writer.Key("AllUsers").Value(realtime::elementList(value.AllUsers));
     writer.Key("Scanners").Value(realtime::elementList(value.Scanners));
     writer.Key("AllRoles").Value(realtime::queriedList(value.AllRoles));

@@ -2,6 +2,7 @@
 
 #include <boost/json/fwd.hpp>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -45,12 +46,16 @@ struct RolePermissions {
   std::vector<std::string> Permissions;
 };
 
+// Hands every step to its argument as it is read; false when the read failed. The steps are most
+// of a busy server's state: they go from their rows straight to text, and are never all held.
+using StepReader = std::function<bool(const std::function<void(const records::GroupTaskSteps&)>&)>;
+
 // Written as {"AdminArea": {"RolesPermissions": ...}}, the key left out when there is none.
 struct InitUserSocketConnection {
   UserData User;
   std::vector<records::CategoryGroup> CategoryGroups;
   std::optional<std::vector<records::GroupTasks>> GroupTasks;
-  std::optional<std::vector<records::GroupTaskSteps>> GroupTasksSteps;
+  StepReader GroupTasksSteps;  // read while the state is written; none writes null
   std::vector<hub::AllUsers> AllUsers;
   std::vector<records::Scanner> Scanners;
   std::optional<std::vector<records::Role>> AllRoles;
@@ -61,7 +66,9 @@ void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const User
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const AllUsers& value);
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const RolePermissions& value);
 // The state as JSON text, written in one pass: the lists of runs and steps, most of a busy
-// server's state, go straight from their records to text without a tree in between.
-std::string MarshalInitialState(const InitUserSocketConnection& value);
+// server's state, go straight from their records to text without a tree in between. A step
+// read that fails, even after some steps, writes null for the list.
+// expectedSize, the size the text is likely to have, is reserved up front.
+std::string MarshalInitialState(const InitUserSocketConnection& value, size_t expectedSize = 0);
 
 }  // namespace hub

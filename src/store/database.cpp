@@ -1,10 +1,11 @@
 #include "store/database.hpp"
 
+#include "store/resultrows.hpp"
+
 #include <mariadb/errmsg.h>
 #include <mariadb/mysql.h>
 #include <mariadb/mysqld_error.h>
 
-#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <memory>
@@ -20,8 +21,6 @@ namespace {
 constexpr size_t kMaxConnections = 16;
 // Statements built with a varying number of placeholders would otherwise pile up on the server.
 constexpr size_t kMaxCachedStatements = 128;
-// Fixed-size values (numbers, date-times) fit; longer texts are sized from the stored result.
-constexpr unsigned long kMinColumnBuffer = 64;
 
 // The zero date has to be storable, whatever the server's default mode says. TRADITIONAL goes
 // too: the server lists it beside its parts and would bring NO_ZERO_DATE back with it.
@@ -108,48 +107,6 @@ class BoundParams {
 
 std::string statementError(MYSQL_STMT* stmt) { return mysql_stmt_error(stmt); }
 
-// Reads the whole stored result, every column as text.
-std::string fetchRows(MYSQL_STMT* stmt, MYSQL_RES* meta, std::vector<Row>& rows) {
-  unsigned columns = mysql_num_fields(meta);
-  MYSQL_FIELD* fields = mysql_fetch_fields(meta);
-  std::vector<MYSQL_BIND> binds(columns);
-  std::vector<std::string> buffers(columns);
-  std::vector<unsigned long> lengths(columns);
-  std::vector<my_bool> nulls(columns);
-  for (unsigned c = 0; c < columns; ++c) {
-    buffers[c].resize(std::max(fields[c].max_length, kMinColumnBuffer));
-    binds[c].buffer_type = MYSQL_TYPE_STRING;
-    binds[c].buffer = buffers[c].data();
-    binds[c].buffer_length = buffers[c].size();
-    binds[c].length = &lengths[c];
-    binds[c].is_null = &nulls[c];
-  }
-  if (mysql_stmt_bind_result(stmt, binds.data())) return statementError(stmt);
-
-  for (;;) {
-    int status = mysql_stmt_fetch(stmt);
-    if (status == MYSQL_NO_DATA) return {};
-    if (status == 1) return statementError(stmt);
-    Row& row = rows.emplace_back();
-    row.values.resize(columns);
-    for (unsigned c = 0; c < columns; ++c) {
-      if (nulls[c]) continue;
-      std::string& value = row.values[c].emplace();
-      if (lengths[c] <= buffers[c].size()) {
-        value.assign(buffers[c].data(), lengths[c]);
-        continue;
-      }
-      // Longer than the buffer (MYSQL_DATA_TRUNCATED): read the column again at its full length.
-      value.resize(lengths[c]);
-      MYSQL_BIND whole{};
-      whole.buffer_type = MYSQL_TYPE_STRING;
-      whole.buffer = value.data();
-      whole.buffer_length = value.size();
-      if (mysql_stmt_fetch_column(stmt, &whole, c, 0)) return statementError(stmt);
-    }
-  }
-}
-
 }  // namespace
 
 struct Database::Impl {
@@ -235,8 +192,10 @@ struct Database::Impl {
     return stmt;
   }
 
-  // Runs one statement; errorCode tells a lost connection from a failed statement.
-  Result run(Connection& connection, const std::string& sql, const std::vector<Param>& params, unsigned& errorCode) {
+  // Runs one statement and hands its rows to onRow one at a time, in one reused Row; errorCode
+  // tells a lost connection from a failed statement.
+  Result run(Connection& connection, const std::string& sql, const std::vector<Param>& params, const RowSink& onRow,
+             unsigned& errorCode) {
     Result result;
     MYSQL_STMT* stmt = statement(connection, sql, result.error);
     if (!stmt) {
@@ -263,14 +222,16 @@ struct Database::Impl {
     } else {
       // Read after storing, the metadata carries each column's longest value.
       MYSQL_RES* meta = mysql_stmt_result_metadata(stmt);
-      result.error = fetchRows(stmt, meta, result.rows);
+      ResultRows rows(stmt, meta);
+      Row row;
+      while (rows.Next(row)) {
+        onRow(row);
+        ++result.affectedRows;
+      }
+      result.error = rows.error();
       mysql_free_result(meta);
-      result.affectedRows = result.rows.size();
     }
-    if (!result.ok()) {
-      errorCode = mysql_stmt_errno(stmt);
-      result.rows.clear();
-    }
+    if (!result.ok()) errorCode = mysql_stmt_errno(stmt);
     mysql_stmt_free_result(stmt);
     return result;
   }
@@ -280,6 +241,13 @@ const std::string& Row::Text(size_t i) const {
   static const std::string empty;
   const auto& value = values.at(i);
   return value ? *value : empty;
+}
+
+void Row::SwapText(size_t i, std::string& text) {
+  if (auto& value = values.at(i))
+    value->swap(text);
+  else
+    text.clear();
 }
 
 namespace {
@@ -313,12 +281,20 @@ std::string Database::Open(const std::string& host, unsigned port, const std::st
 }
 
 Result Database::Query(std::string_view sql, const std::vector<Param>& params) {
+  std::vector<Row> rows;
+  // Each row is moved into the list whole; the reused row then starts afresh.
+  Result result = QueryEach(sql, params, [&](Row& row) { rows.push_back(std::move(row)); });
+  if (result.ok()) result.rows = std::move(rows);
+  return result;
+}
+
+Result Database::QueryEach(std::string_view sql, const std::vector<Param>& params, const RowSink& onRow) {
   if (!impl_) return Result{"Database is not open", {}, 0};
   auto checkedOut = impl_->checkOut();
   if (auto* error = std::get_if<std::string>(&checkedOut)) return Result{*error, {}, 0};
   auto connection = std::move(std::get<std::unique_ptr<Connection>>(checkedOut));
   unsigned errorCode = 0;
-  Result result = impl_->run(*connection, std::string(sql), params, errorCode);
+  Result result = impl_->run(*connection, std::string(sql), params, onRow, errorCode);
   if (isConnectionLost(errorCode)) {
     connection.reset();
     impl_->drop();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,6 +28,8 @@ struct Row {
   const std::string& Text(size_t i) const;
   // The text of column i moved out of the row (NULL reads as empty text).
   std::string TakeText(size_t i) { return std::move(values.at(i)).value_or(std::string{}); }
+  // Trades the text of column i with `text` (NULL leaves `text` empty), so that both keep their room.
+  void SwapText(size_t i, std::string& text);
   int64_t Int(size_t i) const;
   uint64_t Uint(size_t i) const;
   bool Bool(size_t i) const;
@@ -34,10 +37,13 @@ struct Row {
   bool IsNull(size_t i) const { return !values.at(i).has_value(); }
 };
 
+// Takes one row of a result; it may move the row's texts out.
+using RowSink = std::function<void(Row&)>;
+
 struct Result {
-  std::string error;  // empty on success
-  std::vector<Row> rows;
-  uint64_t affectedRows = 0;
+  std::string error;          // empty on success
+  std::vector<Row> rows;      // none from QueryEach
+  uint64_t affectedRows = 0;  // the rows read, for a statement with a result
 
   bool ok() const { return error.empty(); }
 };
@@ -62,6 +68,11 @@ class Database {
   // stops answering, or a pool that stays busy, is an error after the time limit. A connection
   // that lost its server (a timed-out one included) is dropped; the next call opens a new one.
   Result Query(std::string_view sql, const std::vector<Param>& params = {});
+
+  // The same, handing the rows to onRow one at a time as they are read instead of gathering them,
+  // all in one Row whose texts keep their room from row to row. onRow runs while the call holds
+  // its connection, and on an error some rows may already have been handed over.
+  Result QueryEach(std::string_view sql, const std::vector<Param>& params, const RowSink& onRow);
 
   // Convenience for statements whose result set is not needed.
   Result Exec(std::string_view sql, const std::vector<Param>& params = {}) { return Query(sql, params); }

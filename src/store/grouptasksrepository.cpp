@@ -102,8 +102,12 @@ Outcome<std::vector<records::GroupTaskSteps>> GroupTasksRepository::StepsWithSta
                  GroupTaskStepsFromRow);
 }
 
-Outcome<std::vector<records::GroupTaskSteps>> GroupTasksRepository::AllSteps() {
-  return AllRows(db_.Query("SELECT " + GroupTaskStepsColumns + " FROM group_task_steps"), GroupTaskStepsFromRow);
+Outcome<> GroupTasksRepository::EachStep(const std::function<void(records::GroupTaskSteps&)>& onStep) {
+  records::GroupTaskSteps step;
+  return Written(db_.QueryEach("SELECT " + GroupTaskStepsColumns + " FROM group_task_steps", {}, [&](Row& row) {
+    ReadGroupTaskSteps(row, step);
+    onStep(step);
+  }));
 }
 
 Outcome<std::vector<records::GroupTaskSteps>> GroupTasksRepository::StepsOfGroupTask(const std::string& groupTaskId) {

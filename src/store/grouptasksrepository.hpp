@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ class GroupTasksRepository {
   virtual Outcome<> UpdateStep(const records::GroupTaskSteps& step);
   virtual Outcome<std::optional<records::GroupTaskSteps>> FindStep(const std::string& stepId);
   virtual Outcome<std::vector<records::GroupTaskSteps>> StepsWithStatus(uint8_t status);
-  virtual Outcome<std::vector<records::GroupTaskSteps>> AllSteps();
+  // Hands every step to onStep as it is read, all in one record kept from step to step; on a
+  // failure some steps may already have been handed over.
+  virtual Outcome<> EachStep(const std::function<void(records::GroupTaskSteps&)>& onStep);
   // The steps of one group task in step order (a repeated step in the order it was run).
   virtual Outcome<std::vector<records::GroupTaskSteps>> StepsOfGroupTask(const std::string& groupTaskId);
 

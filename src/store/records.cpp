@@ -48,18 +48,24 @@ records::GroupTasks GroupTasksFromRow(Row&& row) {
           {}};
 }
 
+void ReadGroupTaskSteps(Row& row, records::GroupTaskSteps& step) {
+  row.SwapText(0, step.Id);
+  row.SwapText(1, step.GroupTasksId);
+  row.SwapText(2, step.CreatorUserId);
+  step.Step = smallUint(row, 3);
+  step.Status = smallUint(row, 4);
+  row.SwapText(5, step.Log);
+  row.SwapText(6, step.Inputs);
+  row.SwapText(7, step.Files);
+  step.StartedAt = row.Time(8);
+  step.EndedAt = row.Time(9);
+  step.LockedByUserId.clear();
+}
+
 records::GroupTaskSteps GroupTaskStepsFromRow(Row&& row) {
-  return {row.TakeText(0),
-          row.TakeText(1),
-          row.TakeText(2),
-          smallUint(row, 3),
-          smallUint(row, 4),
-          row.TakeText(5),
-          row.TakeText(6),
-          row.TakeText(7),
-          row.Time(8),
-          row.Time(9),
-          {}};
+  records::GroupTaskSteps step;
+  ReadGroupTaskSteps(row, step);
+  return step;
 }
 
 records::Scanner ScannerFromRow(const Row& row) {

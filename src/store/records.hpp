@@ -29,6 +29,9 @@ records::User UserFromRow(const Row& row);
 records::UserSession UserSessionFromRow(const Row& row);
 records::GroupTasks GroupTasksFromRow(Row&& row);
 records::GroupTaskSteps GroupTaskStepsFromRow(Row&& row);
+// Reads the row into a record that is kept from row to row: the texts of the two trade places, so
+// that both keep their room and reading many rows allocates almost nothing.
+void ReadGroupTaskSteps(Row& row, records::GroupTaskSteps& step);
 records::Scanner ScannerFromRow(const Row& row);
 records::Role RoleFromRow(const Row& row);
 records::RolePermission RolePermissionFromRow(const Row& row);

@@ -10,6 +10,7 @@
 // Turning a statement's Result into a repository's Outcome.
 namespace store {
 
+// A write, or a read that handed its rows on as they came (Database::QueryEach).
 inline Outcome<> Written(const Result& result) {
   if (!result.ok()) return Outcome<>::Failure(result.error);
   return Done{};

@@ -1,7 +1,7 @@
 #pragma once
 
+#include <functional>
 #include <map>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,10 +20,10 @@ class StepSnapshot {
                const LiveOutputs& liveOutputs)
       : groupTasks_(groupTasks), stepLocks_(stepLocks), stepInputs_(stepInputs), liveOutputs_(liveOutputs) {}
 
-  // Every step row, those waiting for input with the values typed so far and the holder of their
-  // group task's lock, those whose script runs with its output so far as their log; absent when
-  // the rows cannot be read (logged).
-  std::optional<std::vector<records::GroupTaskSteps>> AllSteps() const;
+  // Hands every step row to onStep as it is read: those waiting for input with the values typed
+  // so far and the holder of their group task's lock, those whose script runs with its output so
+  // far as their log. False when the rows cannot be read (logged); some may have been handed over.
+  bool EachStep(const std::function<void(const records::GroupTaskSteps&)>& onStep) const;
 
  private:
   store::GroupTasksRepository& groupTasks_;
@@ -32,13 +32,11 @@ class StepSnapshot {
   const LiveOutputs& liveOutputs_;
 };
 
-// The merge itself, on copies of the two caches.
-std::vector<records::GroupTaskSteps> MergeCachedInputsAndLocks(
-    std::vector<records::GroupTaskSteps> steps, const std::vector<workflows::LockedGroupTaskSteps>& locks,
-    const std::vector<workflows::GroupTaskStepsInput>& inputs);
+// The merge itself for one step, on copies of the two caches.
+void MergeCachedInputsAndLocks(records::GroupTaskSteps& step, const std::vector<workflows::LockedGroupTaskSteps>& locks,
+                               const std::vector<workflows::GroupTaskStepsInput>& inputs);
 
-// The output so far (by step id) as the log of the steps whose script runs.
-std::vector<records::GroupTaskSteps> WithOutputSoFar(std::vector<records::GroupTaskSteps> steps,
-                                                     const std::map<std::string, std::string>& outputs);
+// The output so far (by step id) as the log of a step whose script runs.
+void WithOutputSoFar(records::GroupTaskSteps& step, const std::map<std::string, std::string>& outputs);
 
 }  // namespace workflows

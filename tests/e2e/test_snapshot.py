@@ -172,3 +172,45 @@ def test_empty_lists_are_null_or_empty_as_documented(running, db):
     assert state["AdminArea"] == {}  # RolesPermissions is left out when empty
     [entry] = state["AllUsers"]
     assert entry["ConnectionStatus"] == 1 and entry["LastOnline"] == ZERO_TIME
+
+
+def test_stored_values_reach_the_dashboard_as_stored(running, db):
+    """Numbers at the ends of their columns, NULLs, empty and long texts, zero dates and fractions
+    read back exactly as they were stored."""
+    admin = admin_user_id(db)
+    for name, order in (("lowest", -2 ** 63), ("highest", 2 ** 63 - 1), ("minus one", -1)):
+        create_role(db, [], name, sorting_order=order)
+    insert_api_key(db, admin, usage_count=2 ** 64 - 1)
+    db.execute("INSERT INTO group_tasks (id, creator_user_id, category, group_id, group_name, description, "
+               "current_tasks_step, number_of_steps, status, global_inputs, started_at, ended_at) VALUES "
+               "('task', NULL, '', 'g', 'G', NULL, 255, 0, 0, NULL, NULL, '2024-05-06 07:08:09.001')")
+    long_log = "é<long>" * 40000  # far beyond the first row's text, which sizes no buffer
+    steps = [  # id, step, status, log, started_at, what the dashboard reads
+        ("a-null", 0, 255, None, None, ("", ZERO_TIME)),
+        ("b-empty", 255, 0, "", "0000-00-00 00:00:00", ("", ZERO_TIME)),
+        ("c-long", 7, 3, long_log, "2024-05-06 07:08:09.999",
+         (long_log, datetime.datetime(2024, 5, 6, 7, 8, 9, 999000))),
+        ("d-whole", 1, 1, "x", "2024-05-06 07:08:09", ("x", datetime.datetime(2024, 5, 6, 7, 8, 9))),
+    ]
+    for step_id, step, status, log, started, _ in steps:
+        db.execute("INSERT INTO group_task_steps (id, group_tasks_id, creator_user_id, step, status, log, inputs, "
+                   "files, started_at, ended_at) VALUES (%s, 'task', '', %s, %s, %s, NULL, '', %s, NULL)",
+                   step_id, step, status, log, started)
+
+    state = Dashboard.open(running, create_session(db, admin)).init
+
+    orders = {role["DisplayName"]: role["SortingOrder"] for role in state["AllRoles"]}
+    assert orders == {"Admin": 0, "lowest": -2 ** 63, "highest": 2 ** 63 - 1, "minus one": -1}
+    assert [key["UsageCount"] for key in state["User"]["ApiKeys"]] == [2 ** 64 - 1]
+    [task] = state["GroupTasks"]
+    assert (task["CreatorUserId"], task["Description"], task["CurrentTasksStep"], task["GlobalInputs"],
+            task["StartedAt"]) == ("", "", 255, "", ZERO_TIME)
+    assert same_time(task["EndedAt"], datetime.datetime(2024, 5, 6, 7, 8, 9, 1000))
+    read = sorted(state["GroupTasksSteps"], key=lambda step: step["Id"])
+    for (step_id, step, status, _, _, (log, started)), got in zip(steps, read, strict=True):
+        assert (got["Id"], got["Step"], got["Status"], got["Log"], got["Inputs"], got["EndedAt"]) == \
+            (step_id, step, status, log, "", ZERO_TIME)
+        if started == ZERO_TIME:
+            assert got["StartedAt"] == ZERO_TIME
+        else:
+            assert same_time(got["StartedAt"], started)

@@ -35,8 +35,8 @@ TEST(IsPasswordLengthValid, CountsBytes) {
 }
 
 TEST(MarshalJson, EscapesMarkupCharactersInsideStrings) {
-  boost::json::value v = {{"Value", "<b>&</b>"}, {"n", 1}};
-  EXPECT_EQ(base::MarshalJson(v), R"({"Value":"\u003cb\u003e\u0026\u003c/b\u003e","n":1})");
+  boost::json::value v = {{"Value", "<b>&</b>"}, {"n", 1}, {"a<b", ""}};
+  EXPECT_EQ(base::MarshalJson(v), R"({"Value":"\u003cb\u003e\u0026\u003c/b\u003e","n":1,"a\u003cb":""})");
 }
 
 TEST(MarshalJson, WritesNumbersInTheirShortestForm) {

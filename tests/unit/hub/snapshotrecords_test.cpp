@@ -22,12 +22,27 @@ TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
   hub::InitUserSocketConnection noRows;
   noRows.User.ApiKeys.emplace();
   noRows.GroupTasks.emplace();
-  noRows.GroupTasksSteps.emplace();
+  noRows.GroupTasksSteps = [](const auto&) { return true; };
   noRows.AllRoles.emplace();
   auto json = hub::MarshalInitialState(noRows);
   for (const char* key : {"ApiKeys", "GroupTasks", "GroupTasksSteps", "AllRoles"})
     EXPECT_NE(json.find("\"" + std::string(key) + "\":[]"), std::string::npos) << key;
   EXPECT_NE(json.find(R"("Scanners":null)"), std::string::npos);
+}
+
+TEST(InitUserSocketConnection, StepsReadThatFailsHalfwayIsNull) {
+  hub::InitUserSocketConnection state;
+  state.GroupTasksSteps = [](const auto& onStep) {
+    records::GroupTaskSteps step;
+    step.Id = "written before the failure";
+    onStep(step);
+    return false;
+  };
+  state.AllRoles.emplace();
+  auto json = hub::MarshalInitialState(state);
+  EXPECT_NE(json.find(R"("GroupTasks":null,"GroupTasksSteps":null,"AllUsers":null)"), std::string::npos) << json;
+  EXPECT_EQ(json.find("written before the failure"), std::string::npos);
+  EXPECT_NO_THROW(boost::json::parse(json));
 }
 
 TEST(InitUserSocketConnection, RecordsInFieldOrder) {
@@ -67,11 +82,15 @@ TEST(InitUserSocketConnection, StreamsRunsAndStepsAsTheirTreeFormWritesThem) {
   hub::InitUserSocketConnection state;
   state.GroupTasks = std::vector<records::GroupTasks>{
       {tricky, "c", "cat", "g", "name", "", 0, 255, 7, R"([{"parameterName":"a<b"}])", set, base::ZeroTime, ""}, {}};
-  state.GroupTasksSteps =
-      std::vector<records::GroupTaskSteps>{{"s", "t", "c", 1, 255, tricky, "[]", "", base::ZeroTime, set, "u"}, {}};
+  const std::vector<records::GroupTaskSteps> steps{{"s", "t", "c", 1, 255, tricky, "[]", "", base::ZeroTime, set, "u"},
+                                                   {}};
+  state.GroupTasksSteps = [&](const auto& onStep) {
+    for (const auto& step : steps) onStep(step);
+    return true;
+  };
   auto text = hub::MarshalInitialState(state);
   for (const auto& [key, tree] : {std::pair{"GroupTasks", boost::json::value_from(*state.GroupTasks)},
-                                  std::pair{"GroupTasksSteps", boost::json::value_from(*state.GroupTasksSteps)}})
+                                  std::pair{"GroupTasksSteps", boost::json::value_from(steps)}})
     EXPECT_NE(text.find("\"" + std::string(key) + "\":" + base::MarshalJson(tree) + ","), std::string::npos) << key;
 }
 
@@ -87,23 +106,22 @@ TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
   realtime::Presence presence(registry, delivery, users);
   accounts::Permissions permissions(users, roles);
   int workflowReads = 0;
-  hub::Snapshot snapshot(
-      users, roles, scanners, apiKeys, registry, presence, permissions,
-      {.categoryGroups =
-           [&] {
-             ++workflowReads;
-             return std::vector<records::CategoryGroup>{};
-           },
-       .groupTasks =
-           [&] {
-             ++workflowReads;
-             return std::optional<std::vector<records::GroupTasks>>{};
-           },
-       .groupTasksSteps =
-           [&] {
-             ++workflowReads;
-             return std::optional<std::vector<records::GroupTaskSteps>>{std::vector<records::GroupTaskSteps>{}};
-           }});
+  hub::Snapshot snapshot(users, roles, scanners, apiKeys, registry, presence, permissions,
+                         {.categoryGroups =
+                              [&] {
+                                ++workflowReads;
+                                return std::vector<records::CategoryGroup>{};
+                              },
+                          .groupTasks =
+                              [&] {
+                                ++workflowReads;
+                                return std::optional<std::vector<records::GroupTasks>>{};
+                              },
+                          .eachGroupTaskStep =
+                              [&](const auto&) {
+                                ++workflowReads;
+                                return true;
+                              }});
   auto state = snapshot.Build("u");
   EXPECT_EQ(workflowReads, 3);
   EXPECT_EQ(state, R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"

@@ -42,6 +42,21 @@ TEST(Records, ReadRowsAsTheServerReturnsThem) {
   EXPECT_EQ(role.SortingOrder, -7);
 }
 
+TEST(Records, AReusedStepKeepsNothingOfTheRowBefore) {
+  store::Row first = row({"s1", "g", "c", "2", "5", "log", "[1]", "[]", "2024-01-15 13:00:00.250", std::nullopt});
+  store::Row second = row({"s2", std::nullopt, "", "0", "1", std::nullopt, std::nullopt, std::nullopt,
+                           "0000-00-00 00:00:00.000", std::nullopt});
+  records::GroupTaskSteps step;
+  store::ReadGroupTaskSteps(first, step);
+  step.LockedByUserId = "holder";  // merged in by the caller
+  store::ReadGroupTaskSteps(second, step);
+  EXPECT_EQ(step.Id, "s2");
+  EXPECT_EQ(step.GroupTasksId + step.CreatorUserId + step.Log + step.Inputs + step.Files + step.LockedByUserId, "");
+  EXPECT_EQ(step.Step, 0);
+  EXPECT_EQ(step.Status, 1);
+  EXPECT_TRUE(base::IsZero(step.StartedAt));
+}
+
 TEST(Records, NullAndNonNumericTextReadAsZero) {
   store::Row r = row({std::nullopt, "abc", ""});
   EXPECT_TRUE(r.IsNull(0));

@@ -37,8 +37,8 @@ TEST(StepSnapshot, WaitingStepsTakeCachedInputsAndTheirGroupTasksLock) {
       {"g", 2, "name", "x<y"},
   };
 
-  auto merged = workflows::MergeCachedInputsAndLocks(steps, locks, inputs);
-  ASSERT_EQ(merged.size(), 4u);
+  auto merged = steps;
+  for (auto& s : merged) workflows::MergeCachedInputsAndLocks(s, locks, inputs);
   EXPECT_EQ(merged[0].Inputs, R"([{"parameterName":"old"}])");  // not waiting: as stored
   EXPECT_EQ(merged[0].LockedByUserId, "");
   EXPECT_EQ(merged[1].Inputs, R"([{"parameterName":"count","value":7},{"parameterName":"name","value":"x\u003cy"}])");
