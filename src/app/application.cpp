@@ -112,7 +112,7 @@ Application::Application(settings::Settings settings)
       loginFailures_(clock_, {.failuresAllowed = settings_.LoginFailureLimit}),
       workflows_(database_, settings_.FolderPaths, delivery_, permissionCatalogue_, activityLog_, clock_, metrics_,
                  runnerOptions(settings_), packageInstallOptions(settings_)),
-      snapshot_(users_, roles_, scanners_, apiKeys_, registry_, presence_, permissions_,
+      snapshot_(users_, roles_, scanners_, apiKeys_, registry_, permissions_,
                 {.categoryGroups = [this] { return workflows_.categoryGroups.Sorted(); },
                  .groupTasks = [this]() -> std::optional<std::vector<records::GroupTasks>> {
                    auto groupTasks = workflows_.groupTasks.AllGroupTasks();
@@ -126,8 +126,8 @@ Application::Application(settings::Settings settings)
                         hub::DeviceCommands(scannerUse_)})),
       hub_(
           registry_, users_, presence_, delivery_,
-          [this](const std::string& userId) { return snapshot_.Build(userId); }, commands_,
-          permissionCheck(permissions_), activityLog_, clock_, metrics_,
+          [this](const std::string& userId, const hub::UserRows& rows) { return snapshot_.Build(userId, rows); },
+          commands_, permissionCheck(permissions_), activityLog_, clock_, metrics_,
           // The server is built after the hub, which posts only once both have started.
           [this](std::function<void()> work) { server_.PostBlockingWork(std::move(work)); }),
       server_(

@@ -27,12 +27,6 @@ constexpr std::chrono::seconds helperLimit{120};
 // queue of them short.
 constexpr size_t mostPerBurst = 64;
 
-// What the presence messages announcing a registered dashboard say.
-struct Announcement {
-  base::Time lastOnline;
-  std::vector<realtime::UserSessionSocket> sessions;
-};
-
 }  // namespace
 
 Hub::Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
@@ -114,6 +108,12 @@ bool Hub::admitSession(const HubConnection& conn, base::Time now) const {
   return true;
 }
 
+UserRows Hub::readUserRows(const std::string& userId) const {
+  auto found = users_.FindUser(userId);
+  found.LogFailure("Failed to get user");
+  return {.user = found.ok() && *found ? **found : records::User{}, .sessions = presence_.GetUserSessions(userId)};
+}
+
 void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
   const base::Time now = clock_.Now();
   const std::vector<std::optional<bool>> admitted = RunInParallel<bool>(
@@ -141,25 +141,27 @@ void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
   // no more than a few at a time. What other threads (runs, requests) send a registered dashboard
   // meanwhile waits in its hold and follows its state. The presence messages, which reach the
   // whole registry, follow only once the burst is done: each dashboard's first frame is its
-  // initial state.
-  const std::vector<std::optional<Announcement>> announcements = RunInParallel<Announcement>(
+  // initial state. The user's row and sessions are read once, for the state and for commands 2
+  // and 9: the registry does not change in between.
+  const std::vector<std::optional<UserRows>> rows = RunInParallel<UserRows>(
       clients.size(),
       [this, clients](size_t i) {
         const std::string& userId = clients[i]->UserId;
+        UserRows read = readUserRows(userId);
         clients[i]->SendFirst(
-            realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, buildSnapshot_(userId)));
-        return Announcement{.lastOnline = presence_.LastOnline(userId), .sessions = presence_.GetUserSessions(userId)};
+            realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, buildSnapshot_(userId, read)));
+        return read;
       },
       postWork_, registrationHelpers, helperLimit);
   for (size_t i = 0; i < clients.size(); ++i) {
     // A dashboard whose state could not be made or sent in time still gets what was held for it.
-    if (!announcements[i]) {
+    if (!rows[i]) {
       clients[i]->SendFirst(nullptr);
       continue;
     }
     const std::string& userId = clients[i]->UserId;
-    presence_.AnnounceConnectedUser(userId, announcements[i]->lastOnline);
-    presence_.SendUserSessions(userId, clients[i]->SessionId, announcements[i]->sessions);
+    presence_.AnnounceConnectedUser(userId, rows[i]->user.LastOnline);
+    presence_.SendUserSessions(userId, clients[i]->SessionId, rows[i]->sessions);
     activityLog_.Add(logs::SystemEntry::DashboardConnected, {{"userId", userId}});
   }
 }

@@ -11,6 +11,7 @@
 #include "hub/commandtable.hpp"
 #include "hub/hubevents.hpp"
 #include "hub/parallelwork.hpp"
+#include "hub/userrows.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/metrics/metrics.hpp"
 #include "realtime/delivery.hpp"
@@ -20,8 +21,9 @@
 
 namespace hub {
 
-// The body of command 1 (a dashboard's whole initial state) for a user, as JSON text.
-using SnapshotBuilder = std::function<std::string(const std::string& userId)>;
+// The body of command 1 (a dashboard's whole initial state) for a user, as JSON text, with the
+// user's rows the hub has read already.
+using SnapshotBuilder = std::function<std::string(const std::string& userId, const UserRows& rows)>;
 
 // Takes registrations, messages and disconnections of dashboard connections from one FIFO in
 // arrival order and handles each completely before the next, on a thread of its own. It is the
@@ -59,6 +61,7 @@ class Hub {
   // Whether the connection's session may register now; renews the session if so. Runs on a
   // helper and tolerates running twice.
   bool admitSession(const HubConnection& conn, base::Time now) const;
+  UserRows readUserRows(const std::string& userId) const;
   void handleMessage(const HubConnection& conn, const std::string& text);
   void unregisterConnection(const HubConnection& conn);
 

@@ -66,14 +66,13 @@ std::optional<std::vector<records::UserApiKey>> Snapshot::apiKeysOf(const std::s
   return keys;
 }
 
-std::string Snapshot::Build(const std::string& userId) const {
-  // The reads run in this order, the steps last, as the state is written; the state is not one
-  // consistent view, later change commands bring the dashboard up to date.
+std::string Snapshot::Build(const std::string& userId, const UserRows& rows) const {
+  // The reads run in this order, after the user's own rows and with the steps last, as the state
+  // is written; the state is not one consistent view, later change commands bring the dashboard
+  // up to date.
   InitUserSocketConnection state;
-  auto found = users_.FindUser(userId);
-  found.LogFailure("Failed to get user");
-  records::User user = found.ok() && *found ? **found : records::User{};
-  state.User = {user.Id, user.RoleId, user.Username, user.Email, presence_.GetUserSessions(userId), {}, {}};
+  const records::User& user = rows.user;
+  state.User = {user.Id, user.RoleId, user.Username, user.Email, rows.sessions, {}, {}};
   if (!user.Id.empty()) state.User.Permissions = permissions_.GetPermissionsByRoleId(user.RoleId);
   state.User.ApiKeys = apiKeysOf(userId);
   state.CategoryGroups = workflows_.categoryGroups();

@@ -8,7 +8,7 @@
 
 #include "accounts/permissions.hpp"
 #include "hub/snapshotrecords.hpp"
-#include "realtime/presence.hpp"
+#include "hub/userrows.hpp"
 #include "realtime/registry.hpp"
 #include "records/grouptasks.hpp"
 #include "store/apikeysrepository.hpp"
@@ -32,19 +32,19 @@ struct WorkflowReaders {
 class Snapshot {
  public:
   Snapshot(store::UsersRepository& users, store::RolesRepository& roles, store::ScannersRepository& scanners,
-           store::ApiKeysRepository& apiKeys, const realtime::Registry& registry, const realtime::Presence& presence,
+           store::ApiKeysRepository& apiKeys, const realtime::Registry& registry,
            const accounts::Permissions& permissions, WorkflowReaders workflows)
       : users_(users),
         roles_(roles),
         scanners_(scanners),
         apiKeys_(apiKeys),
         registry_(registry),
-        presence_(presence),
         permissions_(permissions),
         workflows_(std::move(workflows)) {}
 
-  // The state for this user as JSON text; each failed read leaves its list empty (logged).
-  std::string Build(const std::string& userId) const;
+  // The state for this user, whose own rows are read already, as JSON text; each failed read
+  // leaves its list empty (logged).
+  std::string Build(const std::string& userId, const UserRows& rows) const;
 
  private:
   std::vector<AllUsers> allUsers() const;
@@ -62,7 +62,6 @@ class Snapshot {
   store::ScannersRepository& scanners_;
   store::ApiKeysRepository& apiKeys_;
   const realtime::Registry& registry_;
-  const realtime::Presence& presence_;
   const accounts::Permissions& permissions_;
   WorkflowReaders workflows_;
   // The size of the last state built, by any thread.

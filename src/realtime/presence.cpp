@@ -17,10 +17,10 @@ uint8_t connectionState(bool connected) {
 }  // namespace
 
 void Presence::UpdateConnectedUsers(const std::string& userId) const {
-  AnnounceConnectedUser(userId, LastOnline(userId));
+  AnnounceConnectedUser(userId, readLastOnline(userId));
 }
 
-base::Time Presence::LastOnline(const std::string& userId) const {
+base::Time Presence::readLastOnline(const std::string& userId) const {
   auto user = users_.FindUser(userId);
   user.LogFailure("Failed to get user last online");
   return user.ok() && *user ? (*user)->LastOnline : base::ZeroTime;

@@ -18,8 +18,6 @@ class Presence {
 
   // Command 2 to everyone: connection count, the user's online state and LastOnline.
   void UpdateConnectedUsers(const std::string& userId) const;
-  // The user's LastOnline column; the zero time when the user is missing or the read failed.
-  base::Time LastOnline(const std::string& userId) const;
   // Command 2 with a LastOnline read beforehand.
   void AnnounceConnectedUser(const std::string& userId, base::Time lastOnline) const;
   // The user's sessions with their online state (null on the wire when there are none).
@@ -31,6 +29,9 @@ class Presence {
                         const std::vector<UserSessionSocket>& sessions) const;
 
  private:
+  // The user's LastOnline column; the zero time when the user is missing or the read failed.
+  base::Time readLastOnline(const std::string& userId) const;
+
   const Registry& registry_;
   const Delivery& delivery_;
   store::UsersRepository& users_;

@@ -34,10 +34,14 @@ class FakeUsers : public store::UsersRepository {
     return std::optional<records::UserSession>(found->second);
   }
   store::Outcome<std::vector<records::UserSession>> SessionsOfUser(const std::string&) override {
-    return std::vector<records::UserSession>();
+    ++sessionListReads;
+    return listedSessions;
   }
-  store::Outcome<std::optional<records::User>> FindUser(const std::string&) override {
-    return std::optional<records::User>();
+  store::Outcome<std::optional<records::User>> FindUser(const std::string& userId) override {
+    ++userReads;
+    auto found = userRows.find(userId);
+    if (found == userRows.end()) return std::optional<records::User>();
+    return std::optional<records::User>(found->second);
   }
   store::Outcome<> RenewSession(const std::string& sessionId, base::Time lastUsed, base::Time expiresAt) override {
     renewed.push_back({sessionId, lastUsed, expiresAt});
@@ -60,6 +64,10 @@ class FakeUsers : public store::UsersRepository {
 
   std::map<std::string, records::UserSession> sessions;
   bool sessionLookupFails = false;
+  std::map<std::string, records::User> userRows;
+  std::vector<records::UserSession> listedSessions;  // what SessionsOfUser answers for anyone
+  int userReads = 0;
+  int sessionListReads = 0;
   std::vector<Renewal> renewed;
   std::vector<std::string> deleted;
   std::vector<std::pair<std::string, base::Time>> lastOnline;
@@ -180,12 +188,14 @@ class Hub : public ::testing::Test {
   }()};
   // Runs while an initial state is built, as another thread sending to dashboards would.
   std::function<void()> duringSnapshot = [] {};
+  std::vector<hub::UserRows> snapshotRows;  // what each initial state was built from
   hub::Hub hub{
       registry,
       users,
       presence,
       delivery,
-      [this](const std::string& userId) {
+      [this](const std::string& userId, const hub::UserRows& rows) {
+        snapshotRows.push_back(rows);
         duringSnapshot();
         return base::MarshalJson(boost::json::object{{"For", userId}});
       },
@@ -241,6 +251,34 @@ TEST_F(Hub, AcceptsARegistrationWithTheInitialStateAndAnnouncesIt) {
   EXPECT_EQ(users.renewed[1].lastUsed, clock.Now());
   EXPECT_EQ(users.renewed[1].expiresAt, clock.Now() + std::chrono::seconds{base::SessionExpiresAtTime});
   EXPECT_EQ(systemEntries(), (std::vector<std::pair<int64_t, std::string>>{{0, "userId=U"}, {0, "userId=U"}}));
+}
+
+// The user's row and sessions are read once: the state and commands 2 and 9 all show that read.
+TEST_F(Hub, BuildsTheStateAndItsAnnouncementFromOneReadOfTheUsersRows) {
+  auto otherTab = registered("S0", "U");
+  records::User user;
+  user.Id = "U";
+  user.LastOnline = base::ParseDatabaseTime("2024-07-01 14:00:00.250");
+  users.userRows["U"] = user;
+  records::UserSession row = session("S0", "U", clock.Now() + 1h);
+  row.IdForDeletion = "D0";
+  users.listedSessions = {row};
+  users.sessions["S1"] = session("S1", "U", clock.Now() + 1h);
+  users.userReads = users.sessionListReads = 0;
+  snapshotRows.clear();
+  auto conn = connection("S1", "U");
+  hub.Handle(event(HubEventKind::Register, conn));
+
+  EXPECT_EQ(users.userReads, 1);
+  EXPECT_EQ(users.sessionListReads, 1);
+  ASSERT_EQ(snapshotRows.size(), 1u);
+  EXPECT_EQ(snapshotRows[0].user.LastOnline, user.LastOnline);
+  ASSERT_EQ(snapshotRows[0].sessions.size(), 1u);
+  EXPECT_EQ(snapshotRows[0].sessions[0].IdForDeletion, "D0");
+  const std::vector<std::string> texts = otherTab->sent.texts();
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find(R"("LastOnline":")" + base::FormatRfc3339(user.LastOnline) + "\""), std::string::npos);
+  EXPECT_NE(texts[1].find(R"("IdForDeletion":"D0")"), std::string::npos);
 }
 
 // A frame another thread sends to a registered dashboard while its state is being built is not

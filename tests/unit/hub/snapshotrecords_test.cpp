@@ -102,11 +102,9 @@ TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
   store::ScannersRepository scanners(closed);
   store::ApiKeysRepository apiKeys(closed);
   realtime::Registry registry;
-  realtime::Delivery delivery(registry, users, roles);
-  realtime::Presence presence(registry, delivery, users);
   accounts::Permissions permissions(users, roles);
   int workflowReads = 0;
-  hub::Snapshot snapshot(users, roles, scanners, apiKeys, registry, presence, permissions,
+  hub::Snapshot snapshot(users, roles, scanners, apiKeys, registry, permissions,
                          {.categoryGroups =
                               [&] {
                                 ++workflowReads;
@@ -122,12 +120,12 @@ TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
                                 ++workflowReads;
                                 return true;
                               }});
-  auto state = snapshot.Build("u");
+  auto state = snapshot.Build("u", {});
   EXPECT_EQ(workflowReads, 3);
   EXPECT_EQ(state, R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
                    R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"
                    R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
-  for (const char* what : {"user", "user api keys", "all users", "scanners", "roles", "role permissions"})
+  for (const char* what : {"user api keys", "all users", "scanners", "roles", "role permissions"})
     EXPECT_NE(console.text().find(std::string("error Failed to get ") + what + ", err: Database is not open"),
               std::string::npos)
         << what;
