@@ -29,6 +29,7 @@ void SerialWrites::startNext() {
   waiting_.pop_front();
   boost::asio::async_write(socket_, current_->buffers, [this](boost::system::error_code error, size_t bytes) {
     auto handler = std::move(current_->handler);
+    current_.reset();  // its buffer list would stay with an idle connection
     // The next write starts before this one's owner goes on, so the order asked for holds
     // whatever the owner asks for next.
     startNext();
