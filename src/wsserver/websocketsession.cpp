@@ -223,9 +223,8 @@ bool WebSocketSession::enqueue(Outgoing frame) {
       failure = "a close frame was already sent";
     } else if (ended_) {
       failure = "the connection has ended";
-    } else if (unsentBytes_ > 0 && unsentBytes_ + frame.Size() > options_.maxUnsentBytes) {
+    } else if (size_t backlog = backlogBytes(); backlog > 0 && backlog + frame.Size() > options_.maxUnsentBytes) {
       // The dashboard has stopped reading: drop it rather than hold its frames without limit.
-      // A single large frame, waiting or being written, is not a backlog and goes out.
       overflowed = true;
       ended_ = true;
       failure = "too many unsent bytes, the connection is dropped";
@@ -250,6 +249,14 @@ bool WebSocketSession::enqueue(Outgoing frame) {
   return true;
 }
 
+size_t WebSocketSession::backlogBytes() const {
+  // A single large frame, being written or the next to go while no write has started yet, is not
+  // a backlog: a large initial state that has not reached the wire yet must not count against
+  // the frames queued right behind it.
+  if (batch_.empty() && !queue_.empty()) return unsentBytes_ - queue_.front().Size();
+  return unsentBytes_;
+}
+
 void WebSocketSession::WriteOnThisThread() { doWrite(); }
 
 void WebSocketSession::doWrite() {
@@ -260,7 +267,7 @@ void WebSocketSession::doWrite() {
       // The library stops being open once a close frame has come in: no data frame may follow it.
       if (!ended_ && !ws_.is_open()) {
         ended_ = true;
-        queue_ = {};
+        queue_ = std::vector<Outgoing>();
         unsentBytes_ = 0;
       }
       if (ended_) {
@@ -269,7 +276,7 @@ void WebSocketSession::doWrite() {
       }
       if (!queue_.front().message) {
         closeCode = queue_.front().closeCode;
-        queue_ = {};  // nothing is queued after a close frame
+        queue_ = std::vector<Outgoing>();  // nothing is queued after a close frame
         unsentBytes_ = 0;
       } else {
         takeBatch();
@@ -323,7 +330,7 @@ bool WebSocketSession::finishBatch(beast::error_code error) {
   bool more = false;
   {
     std::lock_guard lock(mutex_);
-    batch_ = {};  // its room would stay with an idle connection
+    batch_ = std::vector<Outgoing>();  // its room would stay with an idle connection
     if (error) {
       failed = !ended_;
       ended_ = true;
@@ -331,7 +338,7 @@ bool WebSocketSession::finishBatch(beast::error_code error) {
     more = !ended_ && !queue_.empty();
     writing_ = more;
     if (ended_) {
-      queue_ = {};
+      queue_ = std::vector<Outgoing>();
       unsentBytes_ = 0;
     }
   }

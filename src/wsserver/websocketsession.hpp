@@ -77,6 +77,8 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   };
 
   bool enqueue(Outgoing frame);
+  // Under the mutex: the unsent bytes that count against the cap.
+  size_t backlogBytes() const;
   // Under the mutex: moves the data frames that go out in the next write from queue_ to batch_.
   void takeBatch();
   void noteExtensions(const boost::beast::websocket::response_type& response);

@@ -436,6 +436,18 @@ TEST_F(WebSocketSessionTest, OneFrameLargerThanTheCapStillReachesADashboardThatR
   EXPECT_EQ(dashboard.Read().size(), large->Text().size());
 }
 
+TEST_F(WebSocketSessionTest, AFrameQueuedRightBehindALargeOneThatHasNotStartedIsNoBacklog) {
+  Dashboard dashboard(port());
+  auto conn = registered();
+  auto large = std::make_shared<const realtime::EncodedMessage>(std::string(options_.maxUnsentBytes + 1, 'y'));
+  ASSERT_TRUE(conn->WriteText(large));
+  // Queued at once, most likely before a network thread has begun to write the large one.
+  EXPECT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("right behind")));
+  dashboard.ws().read_message_max(0);
+  EXPECT_EQ(dashboard.Read().size(), large->Text().size());
+  EXPECT_EQ(dashboard.Read(), "right behind");
+}
+
 TEST_F(WebSocketSessionTest, FramesFromSeveralThreadsArriveWholeAndInEachThreadsOrder) {
   Dashboard dashboard(port());
   auto conn = registered();
