@@ -33,8 +33,9 @@ void SerialWrites::startNext() {
   boost::asio::async_write(
       socket_, current_,
       [this, handler = std::move(next.handler)](boost::system::error_code error, size_t bytes) mutable {
-        // The next write starts before this one's owner goes on, so the order
-        // asked for holds whatever the owner asks for next.
+        current_ = {};  // its buffer list would stay with an idle connection
+        // The next write starts before this one's owner goes on, so the order asked for holds
+        // whatever the owner asks for next.
         startNext();
         std::move(handler)(error, bytes);
       });
