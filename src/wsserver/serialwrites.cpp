@@ -25,16 +25,20 @@ bool SerialWrites::WriteAtOnce(Buffers& buffers) {
 void SerialWrites::startNext() {
   writing_ = !waiting_.empty();
   if (!writing_) return;
-  current_.emplace(std::move(waiting_.front()));
+  Write next(std::move(waiting_.front()));
   waiting_.pop_front();
-  boost::asio::async_write(socket_, current_->buffers, [this](boost::system::error_code error, size_t bytes) {
-    auto handler = std::move(current_->handler);
-    current_.reset();  // its buffer list would stay with an idle connection
-    // The next write starts before this one's owner goes on, so the order asked for holds
-    // whatever the owner asks for next.
-    startNext();
-    std::move(handler)(error, bytes);
-  });
+  current_ = std::move(next.buffers);
+  // The handler goes with the operation: a context torn down while the write waits destroys it,
+  // and the connection it holds, instead of leaving the two holding each other.
+  boost::asio::async_write(
+      socket_, current_,
+      [this, handler = std::move(next.handler)](boost::system::error_code error, size_t bytes) mutable {
+        current_ = Buffers();  // its room would stay with an idle connection
+        // The next write starts before this one's owner goes on, so the order asked for holds
+        // whatever the owner asks for next.
+        startNext();
+        std::move(handler)(error, bytes);
+      });
 }
 
 }  // namespace wsserver

@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <list>
-#include <optional>
 #include <utility>
 #include <vector>
 
@@ -55,7 +54,7 @@ class SerialWrites {
   void startNext();
 
   boost::asio::ip::tcp::socket& socket_;
-  std::optional<Write> current_;
+  Buffers current_;           // of the write under way
   std::list<Write> waiting_;  // at most one per writer, and each has one write at a time
   bool writing_ = false;
 };
