@@ -1,40 +1,22 @@
 """Logins per second at a concurrency of one per core, next to the bcrypt limit: the cores divided
 by the time one cost-10 bcrypt check takes on this machine (libcrypt, as the server uses), and
 beside it what bcrypt alone achieves with one thread per core at once (timed just before and just
-after the logins, the mean of both, so that both meet the machine's load alike). The logins come from wrk
-(one keep-alive connection per core), so that the client spends next to no CPU of its own: a
-Python client's threads wait for their interpreter lock between a response and the next request,
-which leaves a server core without a hash to run."""
+after the logins, the mean of both, so that both meet the machine's load alike)."""
 import base64
 import concurrent.futures
 import ctypes
 import ctypes.util
-import json
 import os
-import re
-import subprocess
-import tempfile
 import time
+
+import requests
 
 from harness import bcrypt_hash
 from stack import PASSWORD, Row, progress, stepdeck
 
-DURATION = 8  # seconds of logging in
+DURATION = 5  # seconds of logging in
 HASHES = 20  # bcrypt checks timed for the limit
 PARALLEL_SECONDS = 4  # of bcrypt alone on every core
-RUN_LIMIT = 60  # seconds for the wrk run
-
-# Each request logs in the next of the users in turn.
-LOGIN_SCRIPT = """\
-local bodies = {%s}
-local next_body = 0
-wrk.method = "POST"
-wrk.headers["Content-Type"] = "application/json"
-function request()
-  next_body = next_body %% #bodies + 1
-  return wrk.format(nil, nil, nil, bodies[next_body])
-end
-"""
 
 
 def libcrypt():
@@ -71,18 +53,22 @@ def bcrypt_parallel_rate(hashed, threads):
     return sum(counts) / (time.monotonic() - started)
 
 
-def logins_per_second(base_url, users, connections):
-    bodies = [json.dumps({"Username": name, "Password": base64.b64encode(PASSWORD.encode()).decode()})
-              for name in users]
-    with tempfile.NamedTemporaryFile("w", suffix=".lua") as script:
-        script.write(LOGIN_SCRIPT % ", ".join(json.dumps(body) for body in bodies))
-        script.flush()
-        out = subprocess.run(["wrk", "-t", str(min(4, connections)), "-c", str(connections), "-d", f"{DURATION}s",
-                              "-s", script.name, base_url + "/v1/user/auth/login"],
-                             capture_output=True, text=True, check=True, timeout=RUN_LIMIT).stdout
-    if re.search(r"Non-2xx or 3xx responses|Socket errors", out):
-        raise RuntimeError(f"wrk saw failed logins:\n{out}")
-    return float(re.search(r"Requests/sec:\s*([\d.]+)", out).group(1))
+def log_in_until(base_url, username, deadline):
+    """Logs in over and over on one kept-alive connection; returns how many logins succeeded."""
+    body = {"Username": username, "Password": base64.b64encode(PASSWORD.encode()).decode()}
+    done = 0
+    with requests.Session() as session:
+        while time.monotonic() < deadline:
+            session.post(base_url + "/v1/user/auth/login", json=body, timeout=60).raise_for_status()
+            done += 1
+    return done
+
+
+def logins_per_second(base_url, users):
+    with concurrent.futures.ThreadPoolExecutor(len(users)) as pool:
+        started = time.monotonic()
+        counts = list(pool.map(lambda name: log_in_until(base_url, name, started + DURATION), users))
+        return sum(counts) / (time.monotonic() - started)
 
 
 def measure(db_settings):
@@ -92,7 +78,7 @@ def measure(db_settings):
         users = site.add_users(cores)
         progress(f"logins, concurrency {cores}")
         parallel_before = bcrypt_parallel_rate(hashed, cores)
-        rate = logins_per_second(site.server.base_url, users, cores)
+        rate = logins_per_second(site.server.base_url, users)
         parallel = (parallel_before + bcrypt_parallel_rate(hashed, cores)) / 2
     hash_time = bcrypt_seconds(hashed)
     limit = cores / hash_time
