@@ -4,6 +4,7 @@ beside it what bcrypt alone achieves with one thread per core at once (timed jus
 after the logins, the mean of both, so that both meet the machine's load alike)."""
 import base64
 import concurrent.futures
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -35,40 +36,44 @@ def bcrypt_seconds(hashed):
     return (time.monotonic() - started) / HASHES
 
 
+def per_second(workers, seconds):
+    """Runs each worker (one unit of work per call) over and over on a thread of its own for
+    `seconds`; the units done per second by all of them."""
+    started = time.monotonic()
+
+    def repeat(work):
+        done = 0
+        while time.monotonic() < started + seconds:
+            work()
+            done += 1
+        return done
+
+    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
+        counts = list(pool.map(repeat, workers))
+    return sum(counts) / (time.monotonic() - started)
+
+
 def bcrypt_parallel_rate(hashed, threads):
     """Checks per second of a cost-10 hash with `threads` threads checking at once (ctypes lets
     go of the interpreter lock during each call)."""
     library = libcrypt()
 
-    def check_until(deadline):
-        data, done = ctypes.create_string_buffer(65536), 0
-        while time.monotonic() < deadline:
-            library.crypt_r(PASSWORD.encode(), hashed, data)
-            done += 1
-        return done
+    def checker():
+        data = ctypes.create_string_buffer(65536)
+        return lambda: library.crypt_r(PASSWORD.encode(), hashed, data)
 
-    started = time.monotonic()
-    with concurrent.futures.ThreadPoolExecutor(threads) as pool:
-        counts = list(pool.map(check_until, [started + PARALLEL_SECONDS] * threads))
-    return sum(counts) / (time.monotonic() - started)
-
-
-def log_in_until(base_url, username, deadline):
-    """Logs in over and over on one kept-alive connection; returns how many logins succeeded."""
-    body = {"Username": username, "Password": base64.b64encode(PASSWORD.encode()).decode()}
-    done = 0
-    with requests.Session() as session:
-        while time.monotonic() < deadline:
-            session.post(base_url + "/v1/user/auth/login", json=body, timeout=60).raise_for_status()
-            done += 1
-    return done
+    return per_second([checker() for _ in range(threads)], PARALLEL_SECONDS)
 
 
 def logins_per_second(base_url, users):
-    with concurrent.futures.ThreadPoolExecutor(len(users)) as pool:
-        started = time.monotonic()
-        counts = list(pool.map(lambda name: log_in_until(base_url, name, started + DURATION), users))
-        return sum(counts) / (time.monotonic() - started)
+    """Logins per second, each user logging in over and over on a kept-alive connection of its own."""
+    with contextlib.ExitStack() as stack:
+        def login(name):
+            session = stack.enter_context(requests.Session())
+            body = {"Username": name, "Password": base64.b64encode(PASSWORD.encode()).decode()}
+            return lambda: session.post(base_url + "/v1/user/auth/login", json=body, timeout=60).raise_for_status()
+
+        return per_second([login(name) for name in users], DURATION)
 
 
 def measure(db_settings):
