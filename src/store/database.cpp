@@ -6,6 +6,7 @@
 #include <mariadb/mysql.h>
 #include <mariadb/mysqld_error.h>
 
+#include <algorithm>
 #include <charconv>
 #include <condition_variable>
 #include <memory>
@@ -19,6 +20,9 @@ namespace store {
 namespace {
 
 constexpr size_t kMaxConnections = 16;
+// Longer than a short statement holds a connection on a busy machine, shorter than opening one
+// and preparing its statements takes.
+constexpr std::chrono::milliseconds kOpeningGrace{2};
 // Statements built with a varying number of placeholders would otherwise pile up on the server.
 constexpr size_t kMaxCachedStatements = 128;
 
@@ -114,7 +118,8 @@ struct Database::Impl {
   std::mutex mutex;
   std::condition_variable released;
   std::vector<std::unique_ptr<Connection>> idle;
-  size_t open = 0;  // idle plus checked out
+  size_t open = 0;  // idle plus checked out, and the one being opened
+  bool opening = false;
   uint64_t waits = 0;
 
   // A new connection, or the client's error text.
@@ -140,9 +145,16 @@ struct Database::Impl {
 
   std::variant<std::unique_ptr<Connection>, std::string> checkOut() {
     std::unique_lock lock(mutex);
-    auto available = [&] { return !idle.empty() || open < kMaxConnections; };
-    if (!available()) ++waits;
-    if (!released.wait_for(lock, settings.timeout, available))
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = now + settings.timeout;
+    auto idleOne = [&] { return !idle.empty(); };
+    // A burst of short calls is served by the connections there are: while they are all busy,
+    // one is usually given back sooner than a new one opens, and one opened for a moment's burst
+    // would cost this process and the server its memory for as long as the pool lives. Only a
+    // wait longer than that, and only one at a time, opens another.
+    if (open > 0) released.wait_until(lock, std::min(deadline, now + kOpeningGrace), idleOne);
+    if (idle.empty() && open == kMaxConnections) ++waits;
+    if (!released.wait_until(lock, deadline, [&] { return idleOne() || (!opening && open < kMaxConnections); }))
       return std::string("Timed out waiting for a free database connection");
     if (!idle.empty()) {
       auto connection = std::move(idle.back());
@@ -150,9 +162,15 @@ struct Database::Impl {
       return connection;
     }
     ++open;
+    opening = true;
     lock.unlock();
     auto connected = connect();
-    if (std::holds_alternative<std::string>(connected)) drop();
+    lock.lock();
+    opening = false;
+    if (std::holds_alternative<std::string>(connected)) --open;
+    lock.unlock();
+    // A caller still waiting may open the next one.
+    released.notify_all();
     return connected;
   }
 
