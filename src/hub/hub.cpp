@@ -19,7 +19,7 @@ void refuseUnauthorized(const std::shared_ptr<HubConnection>& conn) {
 }
 
 // The database calls of a burst of registrations run on this many helpers at once beside the
-// hub's own thread (the pool has 16 database connections). Each statement is bounded by the
+// hub's own thread (the pool opens up to 16 database connections). Each statement is bounded by the
 // database time limit; the limit on the whole wait only guards against a helper that hangs.
 constexpr size_t registrationHelpers = 4;
 constexpr std::chrono::seconds helperLimit{120};

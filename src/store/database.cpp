@@ -148,10 +148,10 @@ struct Database::Impl {
     const auto now = std::chrono::steady_clock::now();
     const auto deadline = now + settings.timeout;
     auto idleOne = [&] { return !idle.empty(); };
-    // A burst of short calls is served by the connections there are: while they are all busy,
-    // one is usually given back sooner than a new one opens, and one opened for a moment's burst
-    // would cost this process and the server its memory for as long as the pool lives. Only a
-    // wait longer than that, and only one at a time, opens another.
+    // While every open connection is busy, one is usually given back sooner than a new one would
+    // open and prepare its statements, so a burst of short calls is served by the connections
+    // there are: one opened for a moment's burst would hold its memory here and on the server for
+    // as long as the pool lives. Only a longer wait opens another, one at a time.
     if (open > 0) released.wait_until(lock, std::min(deadline, now + kOpeningGrace), idleOne);
     if (idle.empty() && open == kMaxConnections) ++waits;
     if (!released.wait_until(lock, deadline, [&] { return idleOne() || (!opening && open < kMaxConnections); }))
