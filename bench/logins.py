@@ -4,9 +4,9 @@ beside it what bcrypt alone achieves with one thread per core at once (timed jus
 after the logins, the mean of both, so that both meet the machine's load alike)."""
 import base64
 import concurrent.futures
-import contextlib
 import ctypes
 import ctypes.util
+import multiprocessing
 import os
 import time
 
@@ -18,6 +18,7 @@ from stack import PASSWORD, Row, progress, stepdeck
 DURATION = 5  # seconds of logging in
 HASHES = 20  # bcrypt checks timed for the limit
 PARALLEL_SECONDS = 4  # of bcrypt alone on every core
+START_DELAY = 0.5  # seconds for every worker to be ready before the clock starts
 
 
 def libcrypt():
@@ -36,21 +37,24 @@ def bcrypt_seconds(hashed):
     return (time.monotonic() - started) / HASHES
 
 
-def per_second(workers, seconds):
-    """Runs each worker (one unit of work per call) over and over on a thread of its own for
-    `seconds`; the units done per second by all of them."""
-    started = time.monotonic()
+def repeat(work, started, seconds):
+    """Calls `work` over and over from `started` until `seconds` later; how many calls began."""
+    time.sleep(max(0.0, started - time.monotonic()))
+    done = 0
+    while time.monotonic() < started + seconds:
+        work()
+        done += 1
+    return done
 
-    def repeat(work):
-        done = 0
-        while time.monotonic() < started + seconds:
-            work()
-            done += 1
-        return done
 
-    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
-        counts = list(pool.map(repeat, workers))
-    return sum(counts) / (time.monotonic() - started)
+def per_second(pool, workers, seconds):
+    """Runs each worker (one unit of work per call) over and over in a worker of `pool` of its own
+    for `seconds`, all starting together; the units done per second by all of them."""
+    started = time.monotonic() + START_DELAY  # a monotonic clock is one for every process
+    count = len(workers)
+    with pool(count) as executor:
+        done = sum(executor.map(repeat, workers, [started] * count, [seconds] * count))
+    return done / (time.monotonic() - started)
 
 
 def bcrypt_parallel_rate(hashed, threads):
@@ -62,18 +66,31 @@ def bcrypt_parallel_rate(hashed, threads):
         data = ctypes.create_string_buffer(65536)
         return lambda: library.crypt_r(PASSWORD.encode(), hashed, data)
 
-    return per_second([checker() for _ in range(threads)], PARALLEL_SECONDS)
+    return per_second(concurrent.futures.ThreadPoolExecutor, [checker() for _ in range(threads)], PARALLEL_SECONDS)
+
+
+class Login:
+    """One user logging in over and over on a kept-alive connection of its own."""
+
+    def __init__(self, base_url, name):
+        self.url = base_url + "/v1/user/auth/login"
+        self.body = {"Username": name, "Password": base64.b64encode(PASSWORD.encode()).decode()}
+        self.session = None
+
+    def __call__(self):
+        if self.session is None:
+            self.session = requests.Session()
+        self.session.post(self.url, json=self.body, timeout=60).raise_for_status()
 
 
 def logins_per_second(base_url, users):
-    """Logins per second, each user logging in over and over on a kept-alive connection of its own."""
-    with contextlib.ExitStack() as stack:
-        def login(name):
-            session = stack.enter_context(requests.Session())
-            body = {"Username": name, "Password": base64.b64encode(PASSWORD.encode()).decode()}
-            return lambda: session.post(base_url + "/v1/user/auth/login", json=body, timeout=60).raise_for_status()
+    """Logins per second, each user in a process of its own: in threads of one interpreter the
+    client's own work per login (about 1.5 ms) would take turns on its lock, and those waits
+    would count against the server."""
+    def processes(count):
+        return concurrent.futures.ProcessPoolExecutor(count, mp_context=multiprocessing.get_context("fork"))
 
-        return per_second([login(name) for name in users], DURATION)
+    return per_second(processes, [Login(base_url, name) for name in users], DURATION)
 
 
 def measure(db_settings):
