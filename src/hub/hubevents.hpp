@@ -40,8 +40,9 @@ struct HubEvent {
 
 using SubmitHubEvent = std::function<void(HubEvent)>;
 
-// The hub's single FIFO. A connection submits its next event only after the hub has taken the
-// previous one, so the queue never holds more than one event per open connection.
+// The hub's single FIFO. A connection has at most a few messages and its registration or end
+// waiting in it at a time (see wsserver::WebSocketSession), so the queue stays bounded by the open
+// connections.
 class HubQueue {
  public:
   // Dropped once the queue is closed.
