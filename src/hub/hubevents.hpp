@@ -49,6 +49,8 @@ class HubQueue {
   void Push(HubEvent event);
   // Waits for the oldest event; none once the queue is closed (events still waiting are dropped).
   std::optional<HubEvent> Pop();
+  // The oldest event if one waits now; none otherwise or once the queue is closed.
+  std::optional<HubEvent> TryPop();
   // Moves the events of this kind waiting at the front, up to the first of another kind, onto
   // `taken` until it holds `most`, without waiting.
   void PopFollowing(HubEventKind kind, size_t most, std::vector<HubEvent>& taken);
@@ -57,6 +59,9 @@ class HubQueue {
   size_t Size() const;
 
  private:
+  // Under the lock, with an event waiting.
+  HubEvent popFront();
+
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<HubEvent> events_;

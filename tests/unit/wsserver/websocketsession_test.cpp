@@ -26,6 +26,7 @@
 
 #include "platform/http/server.hpp"
 #include "platform/http/upgrade.hpp"
+#include "realtime/writestarthold.hpp"
 
 namespace {
 
@@ -300,6 +301,21 @@ TEST_F(WebSocketSessionTest, MessagesReadBeforeThePeerWentAreServedUntilTheHubTa
   EXPECT_FALSE(conn->Closed());
   recorder_.TakeHeld();
   EXPECT_TRUE(conn->Closed());
+}
+
+TEST_F(WebSocketSessionTest, FramesQueuedUnderAWriteStartHoldGoOutOnceItIsReleased) {
+  Dashboard dashboard(port());
+  auto conn = registered();
+  pollfd arrival{.fd = dashboard.ws().next_layer().native_handle(), .events = POLLIN, .revents = 0};
+  {
+    realtime::WriteStartHold hold;
+    ASSERT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("first")));
+    ASSERT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("second")));
+    EXPECT_EQ(::poll(&arrival, 1, 100), 0);
+  }
+  ASSERT_EQ(::poll(&arrival, 1, 5000), 1);
+  EXPECT_EQ(dashboard.Read(), "first");
+  EXPECT_EQ(dashboard.Read(), "second");
 }
 
 TEST_F(WebSocketSessionTest, SendsQueuedFramesInOrderThenTheCloseAndRefusesLaterWrites) {
