@@ -65,8 +65,10 @@ void Hub::run() {
     // Events already waiting are a run. The frames of the in-memory commands among them go out
     // once the run ends, rather than each command's as it is handled: every network thread wakes
     // once for the run, and a connection takes the run's frames in one write. Before anything
-    // that may wait, what is held goes.
+    // that may wait, what is held goes. A lone event's frames go out as they are queued: nothing
+    // would join them, and the network threads start on them while the rest are queued.
     for (size_t handled = 1; event; ++handled) {
+      inRun_ = handled > 1 || events_.Size() > 0;
       take(std::move(*event));
       event = handled < mostPerRun ? events_.TryPop() : std::nullopt;
     }
@@ -210,7 +212,7 @@ void Hub::handleMessage(const HubConnection& conn, const std::string& text) {
   Sender sender{.userId = *identity.userId, .sessionId = *identity.sessionId};
   // Every line written while the command runs is about its sender.
   logs::FieldScope senderField{{"userId", sender.userId}};
-  holdWrites(command->inMemory);
+  holdWrites(inRun_ && command->inMemory);
   const auto started = std::chrono::steady_clock::now();
   const CommandOutcome outcome = RunCommand(*command, sender, message->Body, permissions_);
   metrics_.ObserveCommand(message->Cmd, std::chrono::steady_clock::now() - started);

@@ -83,7 +83,9 @@ class Hub {
   const PostWork postWork_;
 
   HubQueue events_;
-  std::optional<realtime::WriteStartHold> heldWrites_;  // the hub's thread only
+  // The hub's thread only.
+  bool inRun_ = false;  // the event being handled is one of several that were waiting
+  std::optional<realtime::WriteStartHold> heldWrites_;
   std::thread thread_;
 };
 

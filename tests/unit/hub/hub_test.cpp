@@ -441,6 +441,16 @@ TEST_F(Hub, HoldsTheWritesOfARunOfInMemoryCommandsUntilTheRunEndsOrSomethingMayW
   EXPECT_EQ(writeStarts.starts, 2);  // before the command that may wait, and at the end of the run
 }
 
+TEST_F(Hub, ALoneInMemoryCommandsWritesStartAtOnce) {
+  auto conn = registered("S1", "U");
+  hub.Start();
+  std::promise<void> taken;
+  hub.Submit(event(HubEventKind::Message, conn, R"({"Cmd":5,"Body":{}})", [&taken] { taken.set_value(); }));
+  ASSERT_EQ(taken.get_future().wait_for(5s), std::future_status::ready);
+  hub.Stop();
+  EXPECT_EQ(heldWrites, std::vector<bool>{false});
+}
+
 // The thread takes events in order, finishes the one it is handling on Stop, then drops the rest.
 TEST_F(Hub, ThreadHandlesSubmittedEventsUntilStopped) {
   hub.Start();
