@@ -29,6 +29,8 @@ struct Command {
   std::function<void(const Sender& sender, const boost::json::object& body)> handle;  // none yet
   // Where the category of an "XY" permission comes from; none: what the body names does not exist.
   std::function<std::optional<std::string>(const boost::json::object& body)> categoryOf{};
+  // Handled in memory alone: never waits on the database, a file or a child process.
+  bool inMemory = false;
 };
 
 struct PermissionCheck {

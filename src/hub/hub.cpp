@@ -26,6 +26,8 @@ constexpr std::chrono::seconds helperLimit{120};
 // A burst's presence messages reach every dashboard in a row; a cap keeps each connection's
 // queue of them short.
 constexpr size_t mostPerBurst = 64;
+// Events handled in one run, whose in-memory commands' frames wait for its end.
+constexpr size_t mostPerRun = 16;
 
 }  // namespace
 
@@ -60,24 +62,43 @@ void Hub::Stop() {
 
 void Hub::run() {
   while (std::optional<HubEvent> event = events_.Pop()) {
-    std::vector<HubEvent> taken;
-    taken.push_back(std::move(*event));
-    const bool registrations = taken.front().kind == HubEventKind::Register;
-    if (registrations) events_.PopFollowing(HubEventKind::Register, mostPerBurst, taken);
-    for (const HubEvent& each : taken)
-      if (each.taken) each.taken();
-    try {
-      if (!registrations) {
-        Handle(taken.front());
-        continue;
-      }
-      std::vector<std::shared_ptr<HubConnection>> conns;
-      for (HubEvent& registration : taken) conns.push_back(std::move(registration.conn));
-      Register(conns);
-    } catch (const std::exception& e) {
-      // One failing event must not end the hub, which every dashboard depends on.
-      spdlog::error("Failed to handle a ws event, err: {}", e.what());
+    // Events already waiting are a run. The frames of the in-memory commands among them go out
+    // once the run ends, rather than each command's as it is handled: every network thread wakes
+    // once for the run, and a connection takes the run's frames in one write. Before anything
+    // that may wait, what is held goes. A lone event's frames go out as they are queued: nothing
+    // would join them, and the network threads start on them while the rest are queued.
+    for (size_t handled = 1; event; ++handled) {
+      inRun_ = handled > 1 || events_.Size() > 0;
+      take(std::move(*event));
+      event = handled < mostPerRun ? events_.TryPop() : std::nullopt;
     }
+    holdWrites(false);
+  }
+}
+
+void Hub::holdWrites(bool hold) {
+  if (!hold)
+    heldWrites_.reset();
+  else if (!heldWrites_)
+    heldWrites_.emplace();
+}
+
+void Hub::take(HubEvent event) {
+  if (event.kind != HubEventKind::Message) holdWrites(false);  // the database is next
+  std::vector<HubEvent> taken;
+  taken.push_back(std::move(event));
+  const bool registrations = taken.front().kind == HubEventKind::Register;
+  if (registrations) events_.PopFollowing(HubEventKind::Register, mostPerBurst, taken);
+  for (const HubEvent& each : taken)
+    if (each.taken) each.taken();
+  try {
+    if (!registrations) return Handle(taken.front());
+    std::vector<std::shared_ptr<HubConnection>> conns;
+    for (HubEvent& registration : taken) conns.push_back(std::move(registration.conn));
+    Register(conns);
+  } catch (const std::exception& e) {
+    // One failing event must not end the hub, which every dashboard depends on.
+    spdlog::error("Failed to handle a ws event, err: {}", e.what());
   }
 }
 
@@ -191,6 +212,7 @@ void Hub::handleMessage(const HubConnection& conn, const std::string& text) {
   Sender sender{.userId = *identity.userId, .sessionId = *identity.sessionId};
   // Every line written while the command runs is about its sender.
   logs::FieldScope senderField{{"userId", sender.userId}};
+  holdWrites(inRun_ && command->inMemory);
   const auto started = std::chrono::steady_clock::now();
   const CommandOutcome outcome = RunCommand(*command, sender, message->Body, permissions_);
   metrics_.ObserveCommand(message->Cmd, std::chrono::steady_clock::now() - started);

@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -17,6 +18,7 @@
 #include "realtime/delivery.hpp"
 #include "realtime/presence.hpp"
 #include "realtime/registry.hpp"
+#include "realtime/writestarthold.hpp"
 #include "store/usersrepository.hpp"
 
 namespace hub {
@@ -58,6 +60,9 @@ class Hub {
 
  private:
   void run();
+  void take(HubEvent event);
+  // Whether the frames of what is handled next wait for the end of the run (see run()).
+  void holdWrites(bool hold);
   // Whether the connection's session may register now; renews the session if so. Runs on a
   // helper and tolerates running twice.
   bool admitSession(const HubConnection& conn, base::Time now) const;
@@ -78,6 +83,9 @@ class Hub {
   const PostWork postWork_;
 
   HubQueue events_;
+  // The hub's thread only.
+  bool inRun_ = false;  // the event being handled is one of several that were waiting
+  std::optional<realtime::WriteStartHold> heldWrites_;
   std::thread thread_;
 };
 

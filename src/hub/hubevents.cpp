@@ -20,6 +20,16 @@ std::optional<HubEvent> HubQueue::Pop() {
   std::unique_lock lock(mutex_);
   changed_.wait(lock, [this] { return closed_ || !events_.empty(); });
   if (closed_) return std::nullopt;
+  return popFront();
+}
+
+std::optional<HubEvent> HubQueue::TryPop() {
+  std::lock_guard lock(mutex_);
+  if (closed_ || events_.empty()) return std::nullopt;
+  return popFront();
+}
+
+HubEvent HubQueue::popFront() {
   HubEvent event = std::move(events_.front());
   events_.pop_front();
   return event;

@@ -40,14 +40,17 @@ struct HubEvent {
 
 using SubmitHubEvent = std::function<void(HubEvent)>;
 
-// The hub's single FIFO. A connection submits its next event only after the hub has taken the
-// previous one, so the queue never holds more than one event per open connection.
+// The hub's single FIFO. A connection has at most a few messages and its registration or end
+// waiting in it at a time (see wsserver::WebSocketSession), so the queue stays bounded by the open
+// connections.
 class HubQueue {
  public:
   // Dropped once the queue is closed.
   void Push(HubEvent event);
   // Waits for the oldest event; none once the queue is closed (events still waiting are dropped).
   std::optional<HubEvent> Pop();
+  // The oldest event if one waits now; none otherwise or once the queue is closed.
+  std::optional<HubEvent> TryPop();
   // Moves the events of this kind waiting at the front, up to the first of another kind, onto
   // `taken` until it holds `most`, without waiting.
   void PopFollowing(HubEventKind kind, size_t most, std::vector<HubEvent>& taken);
@@ -56,6 +59,9 @@ class HubQueue {
   size_t Size() const;
 
  private:
+  // Under the lock, with an event waiting.
+  HubEvent popFront();
+
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<HubEvent> events_;

@@ -49,7 +49,8 @@ std::vector<Command> WorkflowCommands(workflows::Workflows& workflows) {
                                   const boost::json::object& body) { HandleReloadGroupTasks(reload, sender, body); }},
       Command{.cmd = base::ReceivedCmd::TaskLocking,
               .fields = TaskLockingFields,
-              .handle = TaskLocking(workflows.stepLocks, workflows.stepInputs, workflows.delivery, workflows.clock)},
+              .handle = TaskLocking(workflows.stepLocks, workflows.stepInputs, workflows.delivery, workflows.clock),
+              .inMemory = true},
       Command{
           .cmd = base::ReceivedCmd::GroupTasksCheckingForCategoryGroupChanges,
           .permission = base::permission::kCheckForCategoryGroupChanges,

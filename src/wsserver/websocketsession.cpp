@@ -30,6 +30,9 @@ constexpr size_t readPieceBytes = 256;
 constexpr size_t keptReadBufferBytes = 4096;
 // Smaller messages go uncompressed to a dashboard that takes compressed ones: too little to gain.
 constexpr size_t smallestCompressedMessage = 1024;
+// Messages of one connection that may wait for the hub at once. Those that arrived together go on
+// without a round trip through the hub each, while a slow hub still holds reading back.
+constexpr size_t mostMessagesAtHub = 16;
 constexpr uint16_t abnormalClosure = 1006;
 constexpr uint16_t noStatusReceived = 1005;
 
@@ -129,8 +132,13 @@ void WebSocketSession::onRead(beast::error_code error, size_t) {
   }
   std::string message = beast::buffers_to_string(readBuffer_.data());
   clearReadBuffer();
-  submit(hub::HubEventKind::Message, std::move(message),
-         [self = shared_from_this()] { net::post(self->executor_, [self] { self->doRead(); }); });
+  // Counted before the hub can take it, so that the hub's count down always follows this one.
+  const bool readOn = messagesAtHub_.fetch_add(1) + 1 < mostMessagesAtHub;
+  submit(hub::HubEventKind::Message, std::move(message), [self = shared_from_this()] {
+    // The hub took one of a full count: the read held back goes on.
+    if (self->messagesAtHub_.fetch_sub(1) == mostMessagesAtHub) net::post(self->executor_, [self] { self->doRead(); });
+  });
+  if (readOn) doRead();
 }
 
 void WebSocketSession::clearReadBuffer() {
@@ -176,12 +184,15 @@ void WebSocketSession::endReading(beast::error_code error) {
   } else if (error == websocket::error::message_too_big) {
     spdlog::error("Closed a ws connection that sent a message of more than {} bytes", options_.maxReceivedMessageBytes);
   }
-  {
-    std::lock_guard lock(mutex_);
-    ended_ = true;
-  }
-  submit(hub::HubEventKind::Unregister, {},
-         [self = shared_from_this()] { net::post(self->executor_, [self] { self->closeSocket(); }); });
+  // Messages read before the end may still wait for the hub, which serves them as long as the
+  // server has not closed the connection: it counts as ended once the hub takes the end.
+  submit(hub::HubEventKind::Unregister, {}, [self = shared_from_this()] {
+    {
+      std::lock_guard lock(self->mutex_);
+      self->ended_ = self->unregistered_ = true;
+    }
+    net::post(self->executor_, [self] { self->closeSocket(); });
+  });
 }
 
 void WebSocketSession::submit(hub::HubEventKind kind, std::string message, std::function<void()> taken) {
@@ -210,7 +221,7 @@ bool WebSocketSession::WriteClose(uint16_t code) {
 
 bool WebSocketSession::Closed() const {
   std::lock_guard lock(mutex_);
-  return closeQueued_ || ended_;
+  return closeQueued_ || dropped_ || unregistered_;
 }
 
 bool WebSocketSession::enqueue(Outgoing frame) {
@@ -226,7 +237,7 @@ bool WebSocketSession::enqueue(Outgoing frame) {
     } else if (size_t backlog = backlogBytes(); backlog > 0 && backlog + frame.Size() > options_.maxUnsentBytes) {
       // The dashboard has stopped reading: drop it rather than hold its frames without limit.
       overflowed = true;
-      ended_ = true;
+      ended_ = dropped_ = true;
       failure = "too many unsent bytes, the connection is dropped";
     } else {
       unsentBytes_ += frame.Size();

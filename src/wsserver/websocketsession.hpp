@@ -7,6 +7,7 @@
 #include <boost/beast/http/string_body.hpp>
 #include <boost/beast/websocket/stream.hpp>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -43,8 +44,9 @@ struct WebSocketOptions {
 };
 
 // One dashboard WebSocket connection. All network work runs on the connection's network thread;
-// any thread may queue frames. Events go to the hub one at a time: the next read starts only after
-// the hub has taken the previous event, and the socket closes once it has taken Unregister.
+// any thread may queue frames. Events go to the hub in the order read; a few messages may wait for
+// it at once, beyond them the next read starts only once the hub has taken one, and the socket
+// closes once it has taken Unregister.
 class WebSocketSession : public hub::HubConnection, public std::enable_shared_from_this<WebSocketSession> {
  public:
   using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
@@ -115,8 +117,9 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   // Network thread only: the watch on a silent peer.
   boost::asio::steady_timer silenceTimer_;
   std::chrono::steady_clock::time_point lastReceived_;
-  bool reading_ = false;  // a read is pending (not while the hub holds the next one back)
-  bool pinged_ = false;   // a ping went out since the last thing received
+  bool reading_ = false;                   // a read is pending (not while the hub holds the next one back)
+  std::atomic<size_t> messagesAtHub_ = 0;  // submitted and not yet taken by the hub
+  bool pinged_ = false;                    // a ping went out since the last thing received
   bool pingInFlight_ = false;
   bool closing_ = false;  // the close frame is being sent: the close timeout governs from here
 
@@ -127,7 +130,11 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   bool writing_ = false;         // a write or the close is under way, or about to start
   size_t unsentBytes_ = 0;       // the frames in queue_
   bool closeQueued_ = false;
-  bool ended_ = false;  // reading ended or the connection was dropped: nothing more goes out
+  bool ended_ = false;  // the peer went or the connection was dropped: nothing more goes out
+  // What Closed() tells: messages the peer sent before it went are still served until the hub
+  // takes its end.
+  bool dropped_ = false;       // for its backlog
+  bool unregistered_ = false;  // the hub has taken the end of reading
 };
 
 }  // namespace wsserver

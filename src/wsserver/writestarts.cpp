@@ -21,7 +21,17 @@ void WriteStarts::Request(std::shared_ptr<WebSocketSession> session) {
   {
     std::lock_guard lock(mutex_);
     requested_.push_back(std::move(session));
-    if (handOverPosted_) return;
+    if (handOverPosted_ || realtime::WriteStartHold::Defer(*this)) return;
+    handOverPosted_ = true;
+  }
+  postHandOver();
+}
+
+void WriteStarts::StartHeld() {
+  {
+    std::lock_guard lock(mutex_);
+    // Another thread's request may have posted one meanwhile, and its pass may have taken them.
+    if (handOverPosted_ || requested_.empty()) return;
     handOverPosted_ = true;
   }
   postHandOver();

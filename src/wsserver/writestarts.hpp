@@ -6,6 +6,8 @@
 #include <mutex>
 #include <vector>
 
+#include "realtime/writestarthold.hpp"
+
 namespace wsserver {
 
 class WebSocketSession;
@@ -16,14 +18,16 @@ class WebSocketSession;
 // is posted for them, and the thread writes to all of them in turn, and to those requested
 // meanwhile, before it sleeps again. Frames for connections still waiting join their write. One
 // per network context (an Asio service), so it ends with the context.
-class WriteStarts : public boost::asio::execution_context::service {
+class WriteStarts : public boost::asio::execution_context::service, public realtime::HeldWriteStart {
  public:
   static boost::asio::execution_context::id id;
 
   explicit WriteStarts(boost::asio::execution_context& context) : service(context) {}
 
-  // Any thread. The session's write starts soon on its network thread.
+  // Any thread. The session's write starts soon on its network thread, or once the calling
+  // thread's realtime::WriteStartHold is released.
   void Request(std::shared_ptr<WebSocketSession> session);
+  void StartHeld() override;
 
  private:
   void postHandOver();

@@ -176,6 +176,12 @@ class Hub : public ::testing::Test {
   std::set<std::string> granted;  // the permissions every user holds
   metrics::Metrics metrics;
   std::vector<std::pair<hub::Sender, boost::json::object>> dispatched;
+  // Whether each handled command's writes would wait, and how often what waited was started.
+  struct CountedStart : realtime::HeldWriteStart {
+    void StartHeld() override { ++starts; }
+    int starts = 0;
+  } writeStarts;
+  std::vector<bool> heldWrites;
   hub::CommandTable commands{[this] {
     std::vector<hub::Command> rows;
     rows.push_back({.cmd = base::ReceivedCmd::AdminAreaUpdateRole,
@@ -183,7 +189,14 @@ class Hub : public ::testing::Test {
                     .fields = renameFields,
                     .handle = [this](const hub::Sender& sender, const boost::json::object& body) {
                       dispatched.emplace_back(sender, body);
+                      heldWrites.push_back(realtime::WriteStartHold::Defer(writeStarts));
                     }});
+    rows.push_back({.cmd = base::ReceivedCmd::TaskLocking,
+                    .handle =
+                        [this](const hub::Sender&, const boost::json::object&) {
+                          heldWrites.push_back(realtime::WriteStartHold::Defer(writeStarts));
+                        },
+                    .inMemory = true});
     return rows;
   }()};
   // Runs while an initial state is built, as another thread sending to dashboards would.
@@ -409,6 +422,33 @@ TEST_F(Hub, AnnouncesADisconnection) {
                                                R"("LastOnline":"0001-01-01T00:00:00Z"})")}));
   EXPECT_TRUE(conn->sent.frames.empty());
   EXPECT_EQ(systemEntries().back(), (std::pair<int64_t, std::string>{18, "userId=U"}));
+}
+
+TEST_F(Hub, HoldsTheWritesOfARunOfInMemoryCommandsUntilTheRunEndsOrSomethingMayWait) {
+  granted = {"roles.rename"};
+  auto conn = registered("S1", "U");
+  const std::string inMemory = R"({"Cmd":5,"Body":{}})";
+  const std::string mayWait = R"({"Cmd":8,"Body":{"name":"x"}})";
+  for (const std::string& text : {inMemory, inMemory, mayWait, inMemory})
+    hub.Submit(event(HubEventKind::Message, conn, text));
+  std::promise<void> runDone;
+  hub.Submit(event(HubEventKind::Message, conn, inMemory, [&runDone] { runDone.set_value(); }));
+  hub.Start();  // the five wait already: one run
+  ASSERT_EQ(runDone.get_future().wait_for(5s), std::future_status::ready);
+  hub.Stop();
+
+  EXPECT_EQ(heldWrites, (std::vector<bool>{true, true, false, true, true}));
+  EXPECT_EQ(writeStarts.starts, 2);  // before the command that may wait, and at the end of the run
+}
+
+TEST_F(Hub, ALoneInMemoryCommandsWritesStartAtOnce) {
+  auto conn = registered("S1", "U");
+  hub.Start();
+  std::promise<void> taken;
+  hub.Submit(event(HubEventKind::Message, conn, R"({"Cmd":5,"Body":{}})", [&taken] { taken.set_value(); }));
+  ASSERT_EQ(taken.get_future().wait_for(5s), std::future_status::ready);
+  hub.Stop();
+  EXPECT_EQ(heldWrites, std::vector<bool>{false});
 }
 
 // The thread takes events in order, finishes the one it is handling on Stop, then drops the rest.

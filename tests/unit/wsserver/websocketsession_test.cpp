@@ -18,6 +18,7 @@
 #include <array>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -25,6 +26,7 @@
 
 #include "platform/http/server.hpp"
 #include "platform/http/upgrade.hpp"
+#include "realtime/writestarthold.hpp"
 
 namespace {
 
@@ -35,14 +37,38 @@ using tcp = net::ip::tcp;
 using hub::HubEvent;
 using hub::HubEventKind;
 
-// Stands in for the hub: keeps every event and takes it at once, so reading goes on.
+// Stands in for the hub: keeps every event and takes it at once, so reading goes on; or, while
+// holding back, takes nothing until told to.
 class EventRecorder {
  public:
   void Submit(hub::HubEvent event) {
-    if (event.taken) event.taken();
-    std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
+    if (holding_) {
+      untaken_.push_back(event.taken);
+    } else if (event.taken) {
+      lock.unlock();
+      event.taken();
+      lock.lock();
+    }
     events_.push_back(std::move(event));
     changed_.notify_all();
+  }
+
+  void HoldBack() {
+    std::lock_guard lock(mutex_);
+    holding_ = true;
+  }
+
+  // Takes what was held back, and every later event at once.
+  void TakeHeld() {
+    std::vector<std::function<void()>> untaken;
+    {
+      std::lock_guard lock(mutex_);
+      holding_ = false;
+      untaken.swap(untaken_);
+    }
+    for (const auto& taken : untaken)
+      if (taken) taken();
   }
 
   // The event at this position, once it has arrived.
@@ -67,6 +93,8 @@ class EventRecorder {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<hub::HubEvent> events_;
+  bool holding_ = false;
+  std::vector<std::function<void()>> untaken_;
 };
 
 // The console log of the test, kept in memory.
@@ -244,6 +272,50 @@ TEST_F(WebSocketSessionTest, HandsTextFramesToTheHubInOrderAndSkipsBinaryOnes) {
   EXPECT_EQ(second.conn, conn);
   EXPECT_TRUE(console_.Contains("websocket message received of type 2"));
   EXPECT_FALSE(conn->Closed());
+}
+
+TEST_F(WebSocketSessionTest, AHubThatTakesNothingHoldsReadingBackAfterAFewMessages) {
+  Dashboard dashboard(port());
+  registered();
+  recorder_.HoldBack();
+  dashboard.ws().text(true);
+  constexpr size_t sent = 40;
+  for (size_t i = 0; i < sent; ++i) dashboard.ws().write(net::buffer("m" + std::to_string(i)));
+
+  recorder_.At(16);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(recorder_.Count(), 17u);  // the registration and 16 messages
+  recorder_.TakeHeld();
+  for (size_t i = 0; i < sent; ++i) EXPECT_EQ(recorder_.At(1 + i).message, "m" + std::to_string(i));
+}
+
+TEST_F(WebSocketSessionTest, MessagesReadBeforeThePeerWentAreServedUntilTheHubTakesTheEnd) {
+  Dashboard dashboard(port());
+  auto conn = registered();
+  recorder_.HoldBack();
+  dashboard.ws().text(true);
+  dashboard.ws().write(net::buffer(std::string("last words")));
+  dashboard.ws().close(websocket::close_code::normal);
+
+  EXPECT_EQ(recorder_.At(2).kind, hub::HubEventKind::Unregister);
+  EXPECT_FALSE(conn->Closed());
+  recorder_.TakeHeld();
+  EXPECT_TRUE(conn->Closed());
+}
+
+TEST_F(WebSocketSessionTest, FramesQueuedUnderAWriteStartHoldGoOutOnceItIsReleased) {
+  Dashboard dashboard(port());
+  auto conn = registered();
+  pollfd arrival{.fd = dashboard.ws().next_layer().native_handle(), .events = POLLIN, .revents = 0};
+  {
+    realtime::WriteStartHold hold;
+    ASSERT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("first")));
+    ASSERT_TRUE(conn->WriteText(std::make_shared<const realtime::EncodedMessage>("second")));
+    EXPECT_EQ(::poll(&arrival, 1, 100), 0);
+  }
+  ASSERT_EQ(::poll(&arrival, 1, 5000), 1);
+  EXPECT_EQ(dashboard.Read(), "first");
+  EXPECT_EQ(dashboard.Read(), "second");
 }
 
 TEST_F(WebSocketSessionTest, SendsQueuedFramesInOrderThenTheCloseAndRefusesLaterWrites) {
