@@ -2,23 +2,21 @@
 by the time one cost-10 bcrypt check takes on this machine (libcrypt, as the server uses), and
 beside it what bcrypt alone achieves with one thread per core at once (timed just before and just
 after the logins, the mean of both, so that both meet the machine's load alike)."""
-import base64
 import concurrent.futures
 import ctypes
 import ctypes.util
-import multiprocessing
+import json
 import os
+import subprocess
 import time
-
-import requests
+import urllib.parse
 
 from harness import bcrypt_hash
-from stack import PASSWORD, Row, progress, stepdeck
+from stack import LOGIN_CLIENT, PASSWORD, Row, progress, stepdeck
 
 DURATION = 5  # seconds of logging in
 HASHES = 20  # bcrypt checks timed for the limit
 PARALLEL_SECONDS = 4  # of bcrypt alone on every core
-START_DELAY = 0.5  # seconds for every worker to be ready before the clock starts
 
 
 def libcrypt():
@@ -37,24 +35,21 @@ def bcrypt_seconds(hashed):
     return (time.monotonic() - started) / HASHES
 
 
-def repeat(work, started, seconds):
-    """Calls `work` over and over from `started` until `seconds` later; how many calls began."""
-    time.sleep(max(0.0, started - time.monotonic()))
-    done = 0
-    while time.monotonic() < started + seconds:
-        work()
-        done += 1
-    return done
+def per_second(workers, seconds):
+    """Runs each worker (one unit of work per call) over and over on a thread of its own for
+    `seconds`; the units done per second by all of them."""
+    started = time.monotonic()
 
+    def repeat(work):
+        done = 0
+        while time.monotonic() < started + seconds:
+            work()
+            done += 1
+        return done
 
-def per_second(pool, workers, seconds):
-    """Runs each worker (one unit of work per call) over and over in a worker of `pool` of its own
-    for `seconds`, all starting together; the units done per second by all of them."""
-    started = time.monotonic() + START_DELAY  # a monotonic clock is one for every process
-    count = len(workers)
-    with pool(count) as executor:
-        done = sum(executor.map(repeat, workers, [started] * count, [seconds] * count))
-    return done / (time.monotonic() - started)
+    with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
+        counts = list(pool.map(repeat, workers))
+    return sum(counts) / (time.monotonic() - started)
 
 
 def bcrypt_parallel_rate(hashed, threads):
@@ -66,31 +61,18 @@ def bcrypt_parallel_rate(hashed, threads):
         data = ctypes.create_string_buffer(65536)
         return lambda: library.crypt_r(PASSWORD.encode(), hashed, data)
 
-    return per_second(concurrent.futures.ThreadPoolExecutor, [checker() for _ in range(threads)], PARALLEL_SECONDS)
-
-
-class Login:
-    """One user logging in over and over on a kept-alive connection of its own."""
-
-    def __init__(self, base_url, name):
-        self.url = base_url + "/v1/user/auth/login"
-        self.body = {"Username": name, "Password": base64.b64encode(PASSWORD.encode()).decode()}
-        self.session = None
-
-    def __call__(self):
-        if self.session is None:
-            self.session = requests.Session()
-        self.session.post(self.url, json=self.body, timeout=60).raise_for_status()
+    return per_second([checker() for _ in range(threads)], PARALLEL_SECONDS)
 
 
 def logins_per_second(base_url, users):
-    """Logins per second, each user in a process of its own: in threads of one interpreter the
-    client's own work per login (about 1.5 ms) would take turns on its lock, and those waits
-    would count against the server."""
-    def processes(count):
-        return concurrent.futures.ProcessPoolExecutor(count, mp_context=multiprocessing.get_context("fork"))
-
-    return per_second(processes, [Login(base_url, name) for name in users], DURATION)
+    """Logins per second, each user logging in over and over on a kept-alive connection and a
+    thread of its own, from the native login client, whose own work per login is small next to
+    the server's (a Python client spent about 1.5 ms of CPU per login beside the server's)."""
+    address = urllib.parse.urlsplit(base_url)
+    done = subprocess.run([str(LOGIN_CLIENT), address.hostname, str(address.port), str(DURATION),
+                           *[f"{name}:{PASSWORD}" for name in users]],
+                          capture_output=True, text=True, timeout=DURATION + 120, check=True)
+    return json.loads(done.stdout)["logins_per_s"]
 
 
 def measure(db_settings):

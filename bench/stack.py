@@ -19,6 +19,7 @@ import pymysql  # noqa: E402
 from harness import MASTER_PASSWORD, Database, Launcher, bcrypt_hash, default_settings  # noqa: E402
 
 LOAD_CLIENT = ROOT / "build" / "stepdeck-loadclient"
+LOGIN_CLIENT = ROOT / "build" / "stepdeck-loginrate"
 PASSWORD = "bench-" + MASTER_PASSWORD
 START_LIMIT = 30  # seconds for a peer to listen
 

@@ -49,11 +49,13 @@ asio::awaitable<std::string> post_login(Endpoint server, std::string body) {
 
 }  // namespace
 
+std::string login_body(const std::string& username, const std::string& password) {
+  return boost::json::serialize(boost::json::object{{"Username", username}, {"Password", base64(password)}});
+}
+
 std::string log_in(const Endpoint& server, const std::string& username, const std::string& password) {
-  const std::string body =
-      boost::json::serialize(boost::json::object{{"Username", username}, {"Password", base64(password)}});
   asio::io_context context;
-  auto token = asio::co_spawn(context, post_login(server, body), asio::use_future);
+  auto token = asio::co_spawn(context, post_login(server, login_body(username, password)), asio::use_future);
   context.run();
   return token.get();
 }
