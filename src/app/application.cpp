@@ -137,7 +137,7 @@ Application::Application(settings::Settings settings)
             options.port = settings_.Port;
             options.requestLog = settings_.Debug;
             options.publicFolder = settings_.FolderPaths.PublicStatic;
-            options.upgrade = wsserver::WebSocketServer(hub_, users_, webSocketOptions(settings_, metrics_));
+            options.upgrade = wsserver::WebSocketServer(hub_, webSocketOptions(settings_, metrics_));
             options.metrics = &metrics_;
             if (settings_.MaxConnections) options.maxConnections = *settings_.MaxConnections;
             return options;

@@ -113,20 +113,21 @@ void Hub::Handle(const HubEvent& event) {
   }
 }
 
-bool Hub::admitSession(const HubConnection& conn, base::Time now) const {
-  const ConnectionIdentity& identity = conn.Identity();
-  if (!identity.Known()) return false;
-  const std::string& sessionId = *identity.sessionId;
-  store::Outcome<std::optional<records::UserSession>> found = users_.FindSession(sessionId);
-  if (!found.LogFailure("Failed to get user session") || !*found) return false;
+Hub::SessionCheck Hub::checkSession(const HubConnection& conn, base::Time now) const {
+  const std::optional<std::string>& sessionId = conn.Identity().sessionId;
+  if (!sessionId) return {};
+  store::Outcome<std::optional<records::UserSession>> found = users_.FindSessionOfExistingUser(*sessionId);
+  if (!found.LogFailure("Failed to get user session") || !*found) return {};
+  SessionCheck check{.userId = (*found)->UserId};
   if (now > (*found)->ExpiresAt) {
     // The dashboard is refused either way; a row left behind is refused again next time.
-    users_.DeleteSession(sessionId).Tolerate();
-    return false;
+    users_.DeleteSession(*sessionId).Tolerate();
+    return check;
   }
-  users_.RenewSession(sessionId, now, now + std::chrono::seconds{base::SessionExpiresAtTime})
+  users_.RenewSession(*sessionId, now, now + std::chrono::seconds{base::SessionExpiresAtTime})
       .LogFailure("Failed to renew user session");
-  return true;
+  check.admitted = true;
+  return check;
 }
 
 UserRows Hub::readUserRows(const std::string& userId) const {
@@ -137,15 +138,17 @@ UserRows Hub::readUserRows(const std::string& userId) const {
 
 void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
   const base::Time now = clock_.Now();
-  const std::vector<std::optional<bool>> admitted = RunInParallel<bool>(
-      conns.size(), [this, conns, now](size_t i) { return admitSession(*conns[i], now); }, postWork_,
+  const std::vector<std::optional<SessionCheck>> checks = RunInParallel<SessionCheck>(
+      conns.size(), [this, conns, now](size_t i) { return checkSession(*conns[i], now); }, postWork_,
       registrationHelpers, helperLimit);
 
   // The registry grows in arrival order. From here to the end of the burst only this thread
   // changes it, so every greeting below sees the registry as it is when the greetings go out.
   std::vector<realtime::SocketClientRef> clients;
   for (size_t i = 0; i < conns.size(); ++i) {
-    if (!admitted[i].value_or(false)) {
+    // A refused connection keeps the user it was found with: its end is recorded like any other.
+    conns[i]->SetUserId(checks[i] ? checks[i]->userId : std::nullopt);
+    if (!checks[i] || !checks[i]->admitted) {
       refuseUnauthorized(conns[i]);
       continue;
     }

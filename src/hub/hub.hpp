@@ -63,9 +63,14 @@ class Hub {
   void take(HubEvent event);
   // Whether the frames of what is handled next wait for the end of the run (see run()).
   void holdWrites(bool hold);
-  // Whether the connection's session may register now; renews the session if so. Runs on a
-  // helper and tolerates running twice.
-  bool admitSession(const HubConnection& conn, base::Time now) const;
+  // What the connection's session allows now: its user, when the session and the user exist, and
+  // whether it may register (an unexpired session, renewed here). Runs on a helper and tolerates
+  // running twice.
+  struct SessionCheck {
+    std::optional<std::string> userId;
+    bool admitted = false;
+  };
+  SessionCheck checkSession(const HubConnection& conn, base::Time now) const;
   UserRows readUserRows(const std::string& userId) const;
   void handleMessage(const HubConnection& conn, const std::string& text);
   void unregisterConnection(const HubConnection& conn);

@@ -13,7 +13,9 @@
 
 namespace hub {
 
-// What the /ws admission found for a connection; fixed for the connection's whole life.
+// Whose connection it is. The /ws admission gives the session (the digest of a well-formed
+// token); the hub's registration adds the session's user once it has found both rows. Only the
+// hub's thread reads or changes it after the connection is submitted.
 struct ConnectionIdentity {
   std::optional<std::string> sessionId;  // stored form of the session token (its digest)
   std::optional<std::string> userId;
@@ -24,7 +26,15 @@ struct ConnectionIdentity {
 // A dashboard connection as the hub sees it: its write side and its identity.
 class HubConnection : public realtime::SocketConnection {
  public:
-  virtual const ConnectionIdentity& Identity() const = 0;
+  const ConnectionIdentity& Identity() const { return identity_; }
+  // The user the registration found for the session, or none; on the hub's thread.
+  void SetUserId(std::optional<std::string> userId) { identity_.userId = std::move(userId); }
+
+ protected:
+  explicit HubConnection(ConnectionIdentity identity) : identity_(std::move(identity)) {}
+
+ private:
+  ConnectionIdentity identity_;
 };
 
 enum class HubEventKind { Register, Message, Unregister };

@@ -48,13 +48,12 @@ Outcome<> UsersRepository::DeleteSessionsOfUser(const std::string& userId) {
   return Written(db_.Exec("DELETE FROM user_sessions WHERE user_id = ?", {userId}));
 }
 
-Outcome<std::optional<std::string>> UsersRepository::SessionUserId(const std::string& sessionId) {
-  return FirstRow(db_.Query("SELECT user_id FROM user_sessions WHERE id = ?", {sessionId}),
-                  [](const Row& row) { return row.Text(0); });
-}
-
-Outcome<std::optional<std::string>> UsersRepository::ExistingUserId(const std::string& userId) {
-  return FirstRow(db_.Query("SELECT id FROM users WHERE id = ?", {userId}), [](const Row& row) { return row.Text(0); });
+Outcome<std::optional<records::UserSession>> UsersRepository::FindSessionOfExistingUser(const std::string& sessionId) {
+  return FirstRow(db_.Query("SELECT " + UserSessionColumns +
+                                " FROM user_sessions WHERE id = ? AND EXISTS "
+                                "(SELECT 1 FROM users WHERE users.id = user_sessions.user_id)",
+                            {sessionId}),
+                  UserSessionFromRow);
 }
 
 namespace {

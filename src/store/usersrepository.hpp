@@ -40,11 +40,9 @@ class UsersRepository {
   virtual Outcome<> DeleteSession(const std::string& sessionId);
   virtual Outcome<> DeleteSessionsOfUser(const std::string& userId);
 
-  // Admission of dashboard connections
-  // The id of the user the session belongs to; none when there is no such session.
-  virtual Outcome<std::optional<std::string>> SessionUserId(const std::string& sessionId);
-  // The id itself when that user exists; none otherwise.
-  virtual Outcome<std::optional<std::string>> ExistingUserId(const std::string& userId);
+  // Registration of dashboard connections: the session, when both it and its user exist; one
+  // statement for both rows.
+  virtual Outcome<std::optional<records::UserSession>> FindSessionOfExistingUser(const std::string& sessionId);
 
   // Accounts administration, profile and login
   virtual Outcome<std::vector<records::User>> AllUsers();

@@ -18,15 +18,6 @@ bool hasToken(const http::Request& request, std::string_view header, std::string
 
 Admission refused(unsigned status) { return {.refusal = http::Response::Status(status), .identity = {}}; }
 
-// The user id of the session stored under this digest, when the session and its user exist.
-std::optional<std::string> sessionUser(const std::string& sessionDigest, store::UsersRepository& users) {
-  store::Outcome<std::optional<std::string>> session = users.SessionUserId(sessionDigest);
-  if (!session.LogFailure("Failed to get user session") || !*session) return std::nullopt;
-  store::Outcome<std::optional<std::string>> user = users.ExistingUserId(**session);
-  if (!user.LogFailure("Failed to get user")) return std::nullopt;
-  return *user;
-}
-
 }  // namespace
 
 bool IsWebSocketUpgrade(const http::Request& request) {
@@ -40,16 +31,11 @@ bool HasValidHandshake(const http::Request& request) {
          request.Header("Sec-WebSocket-Version") == "13";
 }
 
-Admission AdmitWebSocketRequest(const http::Request& request, store::UsersRepository& users) {
+Admission AdmitWebSocketRequest(const http::Request& request) {
   if (!IsWebSocketUpgrade(request)) return refused(426);
   std::optional<std::string> auth = request.Query("auth");
   if (!auth || auth->size() != base::LenHeaderXAuthorization) return refused(401);
-  std::string sessionDigest = crypto::Sha256Hex(*auth);
-  Admission admitted;
-  if (std::optional<std::string> userId = sessionUser(sessionDigest, users)) {
-    admitted.identity = {.sessionId = std::move(sessionDigest), .userId = std::move(*userId)};
-  }
-  return admitted;
+  return {.refusal = std::nullopt, .identity = {.sessionId = crypto::Sha256Hex(*auth), .userId = std::nullopt}};
 }
 
 }  // namespace wsserver

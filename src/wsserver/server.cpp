@@ -15,10 +15,9 @@ bool isEndpointPath(std::string_view path) {
 
 }  // namespace
 
-http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& users, const WebSocketOptions& options) {
-  return [&hub, &users, options](http::Request& request,
-                                 http::ConnectionHandover& handover) -> std::optional<http::Response> {
-    Admission admitted = AdmitWebSocketRequest(request, users);
+http::UpgradeHandler WebSocketServer(hub::Hub& hub, const WebSocketOptions& options) {
+  return [&hub, options](http::Request& request, http::ConnectionHandover& handover) -> std::optional<http::Response> {
+    Admission admitted = AdmitWebSocketRequest(request);
     if (admitted.refusal) return admitted.refusal;
     if (!isEndpointPath(request.path)) return http::Response::Status(404);
     if (!HasValidHandshake(request)) return http::Response::Status(426);

@@ -2,14 +2,13 @@
 
 #include "hub/hub.hpp"
 #include "platform/http/server.hpp"
-#include "store/usersrepository.hpp"
 #include "wsserver/websocketsession.hpp"
 
 namespace wsserver {
 
-// The /ws endpoint, for http::ServerOptions::upgrade: the admission checks (sessions looked up in
-// `users`), then the WebSocket upgrade of GET /ws; the connection's events go to `hub`, and every
-// connection has the limits of `options`. Hub and users must outlive the handler.
-http::UpgradeHandler WebSocketServer(hub::Hub& hub, store::UsersRepository& users, const WebSocketOptions& options);
+// The /ws endpoint, for http::ServerOptions::upgrade: the admission checks, then the WebSocket
+// upgrade of GET /ws; the connection's events go to `hub`, and every connection has the limits of
+// `options`. The hub must outlive the handler.
+http::UpgradeHandler WebSocketServer(hub::Hub& hub, const WebSocketOptions& options);
 
 }  // namespace wsserver

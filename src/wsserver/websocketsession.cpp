@@ -54,11 +54,11 @@ std::string describeClose(const websocket::close_reason& reason) {
 WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::ConnectionIdentity identity,
                                    hub::SubmitHubEvent submit, const WebSocketOptions& options,
                                    http::ConnectionSlot slot)
-    : slot_(std::move(slot)),
+    : hub::HubConnection(std::move(identity)),
+      slot_(std::move(slot)),
       ws_(std::move(socket), options.closeTimeout),
       executor_(ws_.get_executor()),
       options_(options),
-      identity_(std::move(identity)),
       submit_(std::move(submit)),
       writeStarts_(net::use_service<WriteStarts>(net::query(executor_, net::execution::context))),
       silenceTimer_(executor_) {}

@@ -62,7 +62,6 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   bool WriteText(realtime::EncodedFrame frame) override;
   bool WriteClose(uint16_t code) override;
   bool Closed() const override;
-  const hub::ConnectionIdentity& Identity() const override { return identity_; }
 
  private:
   friend class WriteStarts;
@@ -108,7 +107,6 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   const WebSocketOptions options_;
   std::unique_ptr<UpgradeRequest> request_;  // only while the upgrade is answered
   boost::beast::flat_buffer readBuffer_;
-  const hub::ConnectionIdentity identity_;
   const hub::SubmitHubEvent submit_;
   WriteStarts& writeStarts_;
   // Set while the upgrade is answered, before the connection registers and so before any write.

@@ -27,7 +27,7 @@ class FakeUsers : public store::UsersRepository {
  public:
   FakeUsers() : store::UsersRepository(unopened_) {}
 
-  store::Outcome<std::optional<records::UserSession>> FindSession(const std::string& sessionId) override {
+  store::Outcome<std::optional<records::UserSession>> FindSessionOfExistingUser(const std::string& sessionId) override {
     if (sessionLookupFails) return store::Outcome<std::optional<records::UserSession>>::Failure("gone away");
     auto found = sessions.find(sessionId);
     if (found == sessions.end()) return std::optional<records::UserSession>();
@@ -76,19 +76,15 @@ class FakeUsers : public store::UsersRepository {
   store::Database unopened_;
 };
 
-// A dashboard connection with a fixed identity that keeps what it is sent.
+// A dashboard connection that keeps what it is sent.
 class FakeHubConnection : public hub::HubConnection {
  public:
-  explicit FakeHubConnection(hub::ConnectionIdentity identity) : identity_(std::move(identity)) {}
+  explicit FakeHubConnection(hub::ConnectionIdentity identity) : hub::HubConnection(std::move(identity)) {}
   bool WriteText(realtime::EncodedFrame frame) override { return sent.WriteText(std::move(frame)); }
   bool WriteClose(uint16_t code) override { return sent.WriteClose(code); }
   bool Closed() const override { return sent.Closed(); }
-  const hub::ConnectionIdentity& Identity() const override { return identity_; }
 
   sockettest::FakeConnection sent;
-
- private:
-  hub::ConnectionIdentity identity_;
 };
 
 HubEvent event(HubEventKind kind, std::shared_ptr<hub::HubConnection> conn, std::string message = {},
@@ -421,6 +417,31 @@ TEST_F(Hub, AnnouncesADisconnection) {
                                       frame(2, R"({"WebSocketUsersCount":1,"UserId":"U","ConnectionStatus":1,)"
                                                R"("LastOnline":"0001-01-01T00:00:00Z"})")}));
   EXPECT_TRUE(conn->sent.frames.empty());
+  EXPECT_EQ(systemEntries().back(), (std::pair<int64_t, std::string>{18, "userId=U"}));
+}
+
+// The admission knows only the session; registration finds its user. A connection refused for
+// an expired session keeps that user, so its end is recorded; one whose session is unknown has
+// no user left, and its end changes nothing.
+TEST_F(Hub, TakesTheUserFromTheSessionRowAndRecordsTheEndOfAnExpiredOne) {
+  users.sessions["S1"] = session("S1", "U", clock.Now() + 1h);
+  users.sessions["E"] = session("E", "U", clock.Now() - 1us);
+  auto valid = std::make_shared<FakeHubConnection>(hub::ConnectionIdentity{.sessionId = "S1", .userId = {}});
+  auto expired = std::make_shared<FakeHubConnection>(hub::ConnectionIdentity{.sessionId = "E", .userId = {}});
+  auto unknown = std::make_shared<FakeHubConnection>(hub::ConnectionIdentity{.sessionId = "none", .userId = "U"});
+  hub.Register({valid, expired, unknown});
+
+  ASSERT_TRUE(registry.Contains(valid.get()));
+  EXPECT_EQ(valid->sent.texts().front(), frame(1, R"({"For":"U"})"));
+  EXPECT_EQ(expired->Identity().userId, "U");
+  EXPECT_FALSE(unknown->Identity().userId);
+  EXPECT_EQ(expired->sent.closeCodes, std::vector<uint16_t>{4001});
+  EXPECT_EQ(unknown->sent.closeCodes, std::vector<uint16_t>{4001});
+
+  hub.Handle(event(HubEventKind::Unregister, unknown));
+  EXPECT_TRUE(users.lastOnline.empty());
+  hub.Handle(event(HubEventKind::Unregister, expired));
+  EXPECT_EQ(users.lastOnline, (std::vector<std::pair<std::string, base::Time>>{{"U", clock.Now()}}));
   EXPECT_EQ(systemEntries().back(), (std::pair<int64_t, std::string>{18, "userId=U"}));
 }
 
