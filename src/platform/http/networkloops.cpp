@@ -1,5 +1,7 @@
 #include "platform/http/networkloops.hpp"
 
+#include "platform/threads/timeslice.hpp"
+
 namespace http {
 
 NetworkLoops::NetworkLoops(size_t count) {
@@ -13,7 +15,11 @@ boost::asio::io_context& NetworkLoops::Next() {
 }
 
 void NetworkLoops::Start() {
-  for (const auto& loop : loops_) threads_.emplace_back([&context = loop->context] { context.run(); });
+  for (const auto& loop : loops_)
+    threads_.emplace_back([&context = loop->context] {
+      threads::AskForShortTurns();
+      context.run();
+    });
 }
 
 void NetworkLoops::Stop() {

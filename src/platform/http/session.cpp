@@ -2,6 +2,7 @@
 
 #include "platform/http/cors.hpp"
 #include "platform/http/openfile.hpp"
+#include "platform/threads/timeslice.hpp"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/dispatch.hpp>
@@ -173,19 +174,28 @@ void HttpSession::respond() {
   }
   net::post(pool_, [self = shared_from_this(), request = std::move(request), received, headOnly, keepAlive,
                     version]() mutable {
+    threads::AskForShortTurns();  // once per pool thread, as for every pooled task
     // The connection waits for this answer, so nothing else touches the stream or the parser now.
     ConnectionHandover handover(self->socket_, *self->parser_, self->slot_);
     std::optional<Response> response = self->responder_.Respond(request, handover, received);
     if (!response) return;  // taken over, or to be closed
-    net::post(self->socket_.get_executor(),
-              [self, response = std::move(*response), headOnly, keepAlive, version]() mutable {
-                self->startWrite(std::move(response), version, headOnly, keepAlive, &HttpSession::onSent);
-              });
+    // What the socket takes at once leaves from this thread, so the client does not wait for the
+    // network thread to wake up; that thread then sends the rest and reads the next request.
+    self->prepareWrite(std::move(*response), version, headOnly, keepAlive, &HttpSession::onSent);
+    self->sendAtOnce();
+    net::post(self->socket_.get_executor(), [self] { self->continueWrite(); });
   });
 }
 
 void HttpSession::startWrite(Response response, unsigned version, bool headOnly, bool keepAlive,
                              void (HttpSession::*then)()) {
+  prepareWrite(std::move(response), version, headOnly, keepAlive, then);
+  sendAtOnce();
+  continueWrite();
+}
+
+void HttpSession::prepareWrite(Response response, unsigned version, bool headOnly, bool keepAlive,
+                               void (HttpSession::*then)()) {
   serializer_.reset();
   response_ = toMessage(response, version, headOnly, keepAlive);
   file_ = std::move(response.file);
@@ -194,30 +204,39 @@ void HttpSession::startWrite(Response response, unsigned version, bool headOnly,
   // With a file, the serializer writes the header only.
   serializer_->split(file_.has_value());
   afterWrite_ = then;
-  if (file_) return sendHeaderAtOnce();
-  doWritePiece();
 }
 
-void HttpSession::sendHeaderAtOnce() {
+void HttpSession::sendAtOnce() {
   beast::error_code error;
-  serializer_->next(error, [this](beast::error_code&, const auto& buffers) {
-    std::array<iovec, 16> pieces{};
-    size_t count = 0;
-    for (net::const_buffer buffer : beast::buffers_range_ref(buffers)) {
-      if (count == pieces.size()) break;
-      pieces[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
-    }
-    msghdr message{};
-    message.msg_iov = pieces.data();
-    message.msg_iovlen = count;
-    // MSG_MORE holds the header back until the file's first bytes join it in one packet; an empty
-    // file sends nothing that would release it.
-    int more = file_->length > 0 ? MSG_MORE : 0;
-    ssize_t sent = ::sendmsg(socket_.native_handle(), &message, more | MSG_NOSIGNAL);
-    if (sent > 0) serializer_->consume(static_cast<size_t>(sent));
-  });
-  if (!error && serializer_->is_header_done()) return doSendFile();
-  doWritePiece();
+  bool progressed = true;
+  while (progressed && !error && !serializer_->is_done() && !(file_ && serializer_->is_header_done())) {
+    progressed = false;
+    serializer_->next(error, [&](beast::error_code&, const auto& buffers) {
+      std::array<iovec, 16> pieces{};
+      size_t count = 0;
+      for (net::const_buffer buffer : beast::buffers_range_ref(buffers)) {
+        if (count == pieces.size()) break;
+        pieces[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
+      }
+      msghdr message{};
+      message.msg_iov = pieces.data();
+      message.msg_iovlen = count;
+      // MSG_MORE holds a file's header back until the file's first bytes join it in one packet; an
+      // empty file sends nothing that would release it.
+      int more = file_ && file_->length > 0 ? MSG_MORE : 0;
+      // A failure is left to the asynchronous write that follows, which reports it.
+      ssize_t sent = ::sendmsg(socket_.native_handle(), &message, more | MSG_NOSIGNAL | MSG_DONTWAIT);
+      if (sent <= 0) return;
+      serializer_->consume(static_cast<size_t>(sent));
+      progressed = true;
+    });
+  }
+}
+
+void HttpSession::continueWrite() {
+  if (file_ && serializer_->is_header_done()) return doSendFile();
+  if (!serializer_->is_done()) return doWritePiece();
+  finishWrite();
 }
 
 void HttpSession::doWritePiece() {
@@ -229,9 +248,7 @@ void HttpSession::doWritePiece() {
 
 void HttpSession::onWrotePiece(beast::error_code error, std::size_t) {
   if (error) return fail(error, "write");
-  if (file_ && serializer_->is_header_done()) return doSendFile();
-  if (!serializer_->is_done()) return doWritePiece();
-  finishWrite();
+  continueWrite();
 }
 
 void HttpSession::doSendFile() {

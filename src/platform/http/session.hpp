@@ -21,7 +21,8 @@
 namespace http {
 
 // One client connection: reads a request, has the responder answer it (on the handler pool unless
-// it needs no blocking work), writes the answer on the connection's network thread and reads the next one. A file's
+// it needs no blocking work), writes the answer (what the socket takes at once from the thread that
+// made it, the rest on the connection's network thread) and reads the next one. A file's
 // bytes go from the open file to the socket in the kernel (sendfile), so a download holds no copy of them. Lives as
 // long as an operation or a pooled task holds it.
 class HttpSession : public std::enable_shared_from_this<HttpSession> {
@@ -46,10 +47,14 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // Writes the answer (its header, then its text or its file), then calls `then` (a closing
   // answer ends the connection).
   void startWrite(Response response, unsigned version, bool headOnly, bool keepAlive, void (HttpSession::*then)());
-  // A file's header, sent at once on the non-blocking socket: no completion is queued for it, so
-  // no other thread has to wake up before the file follows. What the socket does not take goes
-  // the asynchronous way.
-  void sendHeaderAtOnce();
+  // The parts of startWrite. Only prepareWrite and sendAtOnce may run on a handler thread, while
+  // the connection waits for its answer (nothing of it runs on the network thread then).
+  void prepareWrite(Response response, unsigned version, bool headOnly, bool keepAlive, void (HttpSession::*then)());
+  // Sends what the non-blocking socket takes at once of the header and text (of a file, the
+  // header only), so that no completion has to be queued and no thread woken for it.
+  void sendAtOnce();
+  // What the socket did not take goes the asynchronous way; a file's body follows its header.
+  void continueWrite();
   void doWritePiece();
   void onWrotePiece(boost::beast::error_code error, std::size_t bytes);
   void doSendFile();

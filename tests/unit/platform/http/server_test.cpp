@@ -76,6 +76,13 @@ bhttp::request<bhttp::string_body> request(bhttp::verb method, std::string targe
   return r;
 }
 
+// Far more than the socket buffers take at once, with a pattern that shows a lost or repeated piece.
+std::string largeText() {
+  std::string text;
+  for (int i = 0; text.size() < 16 * 1024 * 1024; ++i) text += std::to_string(i) + ",";
+  return text;
+}
+
 class ServerTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -93,6 +100,7 @@ class ServerTest : public ::testing::Test {
     router.Add("GET", "/v1/user/:id", {}, [](http::Request& r) {
       return http::Response::Json(200, "{\"id\":\"" + r.params.at("id") + "\",\"from\":\"" + r.remoteAddress + "\"}");
     });
+    router.Add("GET", "/v1/large", {}, [](http::Request&) { return http::Response::Text(200, largeText()); });
     router.Add("GET", "/v1/refused", {},
                [](http::Request&) -> http::Response { throw http::Error(422, "the input was refused"); });
     router.Add("GET", "/v1/broken", {},
@@ -144,6 +152,17 @@ TEST_F(ServerTest, KeepsTheConnectionForSeveralRequests) {
   EXPECT_EQ(second.result_int(), 200u);
   EXPECT_EQ(second.body(), R"({"id":"a-b","from":"127.0.0.1"})");
   EXPECT_EQ(second[bhttp::field::content_type], "application/json");
+}
+
+TEST_F(ServerTest, SendsALargeAnswerWholeToAClientThatReadsLateAndGoesOn) {
+  Client client(port_);
+  client.WriteRaw("GET /v1/large HTTP/1.1\r\nHost: x\r\n\r\n");
+  // The handler's thread sends what the socket takes; the rest waits for the reader.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ClientResponse large = client.Read();
+  EXPECT_EQ(large.result_int(), 200u);
+  EXPECT_TRUE(large.body() == largeText());
+  EXPECT_EQ(client.Send(request(bhttp::verb::post, "/v1/echo", "next")).body(), "POST /v1/echo next");
 }
 
 TEST_F(ServerTest, StopsAcceptingWhileTheOpenConnectionsStayServed) {
