@@ -9,6 +9,7 @@
 #include "base/globals.hpp"
 #include "logs/logfields.hpp"
 #include "platform/crypto/random.hpp"
+#include "realtime/writestarthold.hpp"
 #include "workflows/stepcommand.hpp"
 
 namespace workflows {
@@ -268,6 +269,9 @@ std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupT
   bool announced = false;
   auto announce = [&] {
     if (std::exchange(announced, true)) return;
+    // Their messages (commands 5, 6, 4, 6) start to go out together: one wake-up of a network
+    // thread and one write to each dashboard for all of them, not one per message.
+    realtime::WriteStartHold together;
     if (previous) endStep(run, *previous);
     announceStep(run, args, step);
   };
