@@ -22,17 +22,34 @@ void GroupTaskRecords::CreateStep(const records::GroupTaskSteps& step) const {
   delivery_.BroadcastMessage({.Cmd = base::SentCmd::NewGroupTaskStep, .Body = boost::json::value_from(step)});
 }
 
-records::GroupTasks GroupTaskRecords::Update(const std::string& groupTaskId, const records::GroupTasks& update) const {
+void GroupTaskRecords::write(const std::string& groupTaskId, const records::GroupTasks& update) const {
   if (auto written = groupTasks_.UpdateGroupTask(groupTaskId, update); !written.ok()) {
     spdlog::error("Failed to update group_tasks {}", written.error());
   }
+}
+
+void GroupTaskRecords::announce(const records::GroupTasks& row) const {
+  delivery_.BroadcastMessage({.Cmd = base::SentCmd::UpdateGroupTask, .Body = boost::json::value_from(row)});
+}
+
+records::GroupTasks GroupTaskRecords::Update(const std::string& groupTaskId, const records::GroupTasks& update) const {
+  write(groupTaskId, update);
   records::GroupTasks stored;
   auto found = groupTasks_.FindGroupTask(groupTaskId);
   if (!found.ok()) spdlog::error("Failed to read group task {}", found.error());
   if (found.ok() && *found) stored = std::move(**found);
 
-  delivery_.BroadcastMessage({.Cmd = base::SentCmd::UpdateGroupTask, .Body = boost::json::value_from(stored)});
+  announce(stored);
   return stored;
+}
+
+void GroupTaskRecords::UpdateKnownRow(records::GroupTasks& row, uint8_t currentStep, uint8_t status) const {
+  records::GroupTasks changes;
+  if (currentStep != 0 && currentStep != row.CurrentTasksStep)
+    row.CurrentTasksStep = changes.CurrentTasksStep = currentStep;
+  if (status != 0 && status != row.Status) row.Status = changes.Status = status;
+  write(row.Id, changes);
+  announce(row);
 }
 
 records::GroupTasks GroupTaskRecords::UpdateStatus(const std::string& groupTaskId, uint8_t status) const {

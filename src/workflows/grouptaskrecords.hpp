@@ -37,6 +37,11 @@ class GroupTaskRecords {
   records::GroupTasks Update(const std::string& groupTaskId, const records::GroupTasks& update) const;
   // Update of the status alone.
   records::GroupTasks UpdateStatus(const std::string& groupTaskId, uint8_t status) const;
+  // Update for the run of the group task, which alone writes the row while it holds the group task
+  // and so knows it: the current step and the status (each when non-zero) are written where they
+  // change the row, nothing when neither does, nothing is read back, and the row as changed is
+  // announced (command 6).
+  void UpdateKnownRow(records::GroupTasks& row, uint8_t currentStep, uint8_t status) const;
   // Writes the set fields of the step named by its Id and announces the record as passed (command 5).
   void UpdateStep(const records::GroupTaskSteps& step) const;
 
@@ -45,6 +50,10 @@ class GroupTaskRecords {
   void Finish(const std::string& groupTaskId) const;
 
  private:
+  // The set fields of the update, logged when the write fails.
+  void write(const std::string& groupTaskId, const records::GroupTasks& update) const;
+  void announce(const records::GroupTasks& row) const;
+
   store::GroupTasksRepository& groupTasks_;
   const realtime::Delivery& delivery_;
   const logs::ActivityLog& activityLog_;

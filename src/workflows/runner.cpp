@@ -9,6 +9,7 @@
 #include "base/globals.hpp"
 #include "logs/logfields.hpp"
 #include "platform/crypto/random.hpp"
+#include "realtime/writestarthold.hpp"
 #include "workflows/stepcommand.hpp"
 
 namespace workflows {
@@ -172,14 +173,21 @@ records::GroupTaskSteps Runner::newStep(const RunGroupTaskArgs& args) const {
 
 // Writes the running step (command 4 for a new record, command 5 for the reused one) and the
 // running group task (command 6).
-void Runner::announceStep(const RunGroupTaskArgs& args, const records::GroupTaskSteps& step) {
+void Runner::announceStep(ActiveRun* run, const RunGroupTaskArgs& args, const records::GroupTaskSteps& step) {
   if (args.StartType == RunGroupTaskStartTypeNormal) {
     records_.CreateStep(step);
   } else {
     records_.UpdateStep(step);
   }
-  records::GroupTasks groupTask = records_.UpdateStatus(args.GroupTaskId, base::GroupTasksStatusRunning);
-  std::string globalInputs = args.GlobalInputs.empty() ? groupTask.GlobalInputs : args.GlobalInputs;
+  // Read back once a run; after that the run, which alone writes the row, knows it.
+  if (run->groupTask) {
+    records_.UpdateKnownRow(*run->groupTask, 0, base::GroupTasksStatusRunning);
+  } else if (records::GroupTasks stored = records_.UpdateStatus(args.GroupTaskId, base::GroupTasksStatusRunning);
+             !stored.Id.empty()) {
+    run->groupTask = std::move(stored);
+  }
+  std::string globalInputs = args.GlobalInputs;
+  if (globalInputs.empty() && run->groupTask) globalInputs = run->groupTask->GlobalInputs;
   if (!globalInputs.empty()) {
     if (auto parsed = ParseInputParameters(globalInputs); !parsed.error.empty()) {
       spdlog::error("err unmarshalling global inputs {}", parsed.error);
@@ -187,8 +195,13 @@ void Runner::announceStep(const RunGroupTaskArgs& args, const records::GroupTask
   }
 }
 
-void Runner::endStep(EndedStep& ended) {
-  effects_.Apply(ended.decision, ended.step, ended.details);
+void Runner::applyEffects(ActiveRun* run, const StepDecision& decision, records::GroupTaskSteps& step,
+                          const InterruptionDetails& details) {
+  effects_.Apply(decision, step, details, run->groupTask ? &*run->groupTask : nullptr);
+}
+
+void Runner::endStep(ActiveRun* run, EndedStep& ended) {
+  applyEffects(run, ended.decision, ended.step, ended.details);
   liveOutputs_.End(ended.step.Id);
 }
 
@@ -256,8 +269,11 @@ std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupT
   bool announced = false;
   auto announce = [&] {
     if (std::exchange(announced, true)) return;
-    if (previous) endStep(*previous);
-    announceStep(args, step);
+    // Their messages (commands 5, 6, 4, 6) start to go out together: one wake-up of a network
+    // thread and one write to each dashboard for all of them, not one per message.
+    realtime::WriteStartHold together;
+    if (previous) endStep(run, *previous);
+    announceStep(run, args, step);
   };
 
   if (start.end == StepEnd::DefinitionMissing) {
@@ -266,14 +282,14 @@ std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupT
                   args.Step);
     step.Log = "Task definition not found";
     step.EndedAt = clock_.Now();
-    effects_.Apply(start, step);
+    applyEffects(run, start, step);
     return std::nullopt;
   }
   const records::Task& task = group.Tasks[args.Step - 1];
   spdlog::debug("script path {}", task.ScriptPath);
   if (start.end == StepEnd::InputRequired) {
     announce();
-    effects_.Apply(start, step);
+    applyEffects(run, start, step);
     return std::nullopt;
   }
 
@@ -311,7 +327,7 @@ std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupT
       interruption ? DecideInterruption(*interruption) : DecideStepEnd(outcome, group, args.Step, args.StartType);
   EndedStep ended{std::move(end), std::move(step), std::move(details)};
   if (ended.decision.end == StepEnd::NextStep) return ended;
-  endStep(ended);
+  endStep(run, ended);
   return std::nullopt;
 }
 

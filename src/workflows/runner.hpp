@@ -114,6 +114,9 @@ class Runner {
     std::string runningStepId;  // the step whose script runs now
     std::string canceledBy;
     bool started = false;  // the thread was started
+    // The group task's row as the run last wrote it, once its first announcement read it back;
+    // only the run's thread uses it.
+    std::optional<records::GroupTasks> groupTask;
   };
 
   // A step whose run goes on with the next one: its record is written while the next script starts.
@@ -127,8 +130,10 @@ class Runner {
   void runSteps(ActiveRun* run, RunGroupTaskArgs args);
   std::optional<EndedStep> runStep(ActiveRun* run, const RunGroupTaskArgs& args, std::optional<EndedStep> previous);
   records::GroupTaskSteps newStep(const RunGroupTaskArgs& args) const;
-  void announceStep(const RunGroupTaskArgs& args, const records::GroupTaskSteps& step);
-  void endStep(EndedStep& ended);
+  void announceStep(ActiveRun* run, const RunGroupTaskArgs& args, const records::GroupTaskSteps& step);
+  void endStep(ActiveRun* run, EndedStep& ended);
+  void applyEffects(ActiveRun* run, const StepDecision& decision, records::GroupTaskSteps& step,
+                    const InterruptionDetails& details = {});
   // announce is called once the child runs, before its output is read.
   process::Result runScript(ActiveRun* run, const RunGroupTaskArgs& args, const records::Task& task,
                             const records::GroupTaskSteps& step, const std::function<void()>& announce);

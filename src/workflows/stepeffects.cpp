@@ -11,6 +11,7 @@ struct Applier {
   const logs::ActivityLog& activityLog;
   records::GroupTaskSteps& step;
   const InterruptionDetails& details;
+  records::GroupTasks* knownRow;
 
   void operator()(const WriteStep& write) const {
     step.Status = write.status;
@@ -21,12 +22,8 @@ struct Applier {
     }
     records.UpdateStep(step);
   }
-  void operator()(const WriteGroupTaskStatus& write) const { records.UpdateStatus(step.GroupTasksId, write.status); }
-  void operator()(const MoveToStep& move) const {
-    records::GroupTasks update;
-    update.CurrentTasksStep = move.step;
-    records.Update(step.GroupTasksId, update);
-  }
+  void operator()(const WriteGroupTaskStatus& write) const { updateGroupTask(0, write.status); }
+  void operator()(const MoveToStep& move) const { updateGroupTask(move.step, 0); }
   void operator()(const FinishGroupTask&) const { records.Finish(step.GroupTasksId); }
   void operator()(const StepStatusEntry& entry) const {
     activityLog.Add(logs::GroupTasksEntry::StepStatusChanged,
@@ -58,13 +55,27 @@ struct Applier {
         return;
     }
   }
+
+  // Each when non-zero.
+  void updateGroupTask(uint8_t currentStep, uint8_t status) const {
+    if (knownRow) {
+      records.UpdateKnownRow(*knownRow, currentStep, status);
+      return;
+    }
+    records::GroupTasks update;
+    update.CurrentTasksStep = currentStep;
+    update.Status = status;
+    records.Update(step.GroupTasksId, update);
+  }
 };
 
 }  // namespace
 
-void StepEffects::Apply(const StepDecision& decision, records::GroupTaskSteps& step,
-                        const InterruptionDetails& details) const {
-  for (const StepEffect& effect : decision.effects) std::visit(Applier{records_, activityLog_, step, details}, effect);
+void StepEffects::Apply(const StepDecision& decision, records::GroupTaskSteps& step, const InterruptionDetails& details,
+                        records::GroupTasks* knownRow) const {
+  for (const StepEffect& effect : decision.effects) {
+    std::visit(Applier{records_, activityLog_, step, details, knownRow}, effect);
+  }
 }
 
 }  // namespace workflows

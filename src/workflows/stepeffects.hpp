@@ -21,8 +21,10 @@ class StepEffects {
   StepEffects(const GroupTaskRecords& records, const logs::ActivityLog& activityLog)
       : records_(records), activityLog_(activityLog) {}
 
-  void Apply(const StepDecision& decision, records::GroupTaskSteps& step,
-             const InterruptionDetails& details = {}) const;
+  // knownRow: the group task's row as the run holding it knows it (see GroupTaskRecords::UpdateKnownRow),
+  // which its status and step changes then follow; without it they are read back.
+  void Apply(const StepDecision& decision, records::GroupTaskSteps& step, const InterruptionDetails& details = {},
+             records::GroupTasks* knownRow = nullptr) const;
 
  private:
   const GroupTaskRecords& records_;

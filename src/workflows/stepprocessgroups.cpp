@@ -57,13 +57,16 @@ constexpr std::chrono::seconds kGoneWithin{5};
 
 }  // namespace
 
+StepProcessGroups::StepProcessGroups(std::string runningTasksFolder)
+    : folder_(std::move(runningTasksFolder)), boot_(bootId()) {}
+
 std::string StepProcessGroups::notePath(const std::string& groupTaskId) const {
   return folder_ + groupTaskId + ".pgid";
 }
 
 void StepProcessGroups::Record(const std::string& groupTaskId, int processGroup) const {
   std::ofstream note(notePath(groupTaskId), std::ios::trunc);
-  note << bootId() << ' ' << processGroup << '\n';
+  note << boot_ << ' ' << processGroup << '\n';
   if (!note) spdlog::error("Failed to note the process group of group task {}", groupTaskId);
 }
 
@@ -76,7 +79,7 @@ void StepProcessGroups::EndLeftover(const std::string& groupTaskId) const {
   std::ifstream note(notePath(groupTaskId));
   std::string boot;
   int group = 0;
-  if (!(note >> boot >> group) || boot != bootId() || group <= 1) {
+  if (!(note >> boot >> group) || boot != boot_ || group <= 1) {
     Forget(groupTaskId);
     return;
   }

@@ -10,7 +10,7 @@ namespace workflows {
 // never signalled.
 class StepProcessGroups {
  public:
-  explicit StepProcessGroups(std::string runningTasksFolder) : folder_(std::move(runningTasksFolder)) {}
+  explicit StepProcessGroups(std::string runningTasksFolder);
 
   void Record(const std::string& groupTaskId, int processGroup) const;
   void Forget(const std::string& groupTaskId) const;
@@ -23,6 +23,7 @@ class StepProcessGroups {
   std::string notePath(const std::string& groupTaskId) const;
 
   const std::string folder_;
+  const std::string boot_;  // read once: it cannot change while the server runs
 };
 
 }  // namespace workflows

@@ -48,6 +48,27 @@ def test_one_step_group_runs_from_start_to_finish(server, db, groups):
     assert stored_step(db, new_step["Id"])["Log"] == "hello\n"
 
 
+def test_every_announcement_of_a_run_shows_the_row_as_stored(server, db, groups):
+    write_task_group(groups, "three", CATEGORY, [task_definition("hello.py")] * 3, {"hello.py": PRINT_HELLO})
+    running, dashboard = open_master(server, db)
+    task = start(dashboard, "three", steps=3)
+
+    messages = run_messages_until(dashboard, TASK_UPDATED, Status=1)
+
+    assert [cmd for cmd, _ in messages] == [NEW_STEP, TASK_UPDATED] + [
+        STEP_UPDATED, TASK_UPDATED, NEW_STEP, TASK_UPDATED] * 2 + [STEP_UPDATED, TASK_UPDATED]
+    updates = [body for cmd, body in messages if cmd == TASK_UPDATED]
+    assert [(u["CurrentTasksStep"], u["Status"]) for u in updates] == [(1, 2), (2, 2), (2, 2), (3, 2), (3, 2),
+                                                                        (3, 1)]
+    # The last one is read back after the finish: everything else of the row is what every one showed.
+    finished = updates[-1]
+    unchanged = {key: value for key, value in finished.items() if key not in ("CurrentTasksStep", "Status", "EndedAt")}
+    for update in updates:
+        assert {key: update[key] for key in unchanged} == unchanged
+        assert update["EndedAt"] == ZERO_TIME or update is finished
+    assert finished["Id"] == task["Id"] and stored_task(db, task["Id"])["CurrentTasksStep"] == 3
+
+
 def test_steps_wait_for_inputs_and_get_them_as_separate_arguments(server, db, groups):
     write_task_group(groups, "ask", CATEGORY, [task_definition("argv.py", parameters=["a", "b"]),
                                                task_definition("argv.py", parameters=["c"])],

@@ -15,17 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps every write instead of reaching MariaDB; "step <status>" and "task <status>" in order.
+// Keeps every write instead of reaching MariaDB; "step <status>" and "task <status>" in order. An
+// update that sets nothing writes nothing, as in MariaDB. A group task reads as `stored`, if set.
 class RecordingRepository : public store::GroupTasksRepository {
  public:
   RecordingRepository() : store::GroupTasksRepository(unopened_) {}
 
   store::Outcome<> InsertGroupTask(const records::GroupTasks&) override { return note("insert task"); }
   store::Outcome<> UpdateGroupTask(const std::string&, const records::GroupTasks& update) override {
+    if (update.Status == 0 && update.CurrentTasksStep == 0) return store::Done{};
     return note("task " + std::to_string(update.Status));
   }
   store::Outcome<std::optional<records::GroupTasks>> FindGroupTask(const std::string&) override {
-    return std::optional<records::GroupTasks>{};
+    std::lock_guard lock(mutex_);
+    ++reads_;
+    return stored;
   }
   store::Outcome<> InsertStep(const records::GroupTaskSteps&) override { return note("insert step"); }
   store::Outcome<> UpdateStep(const records::GroupTaskSteps& step) override {
@@ -36,6 +40,12 @@ class RecordingRepository : public store::GroupTasksRepository {
     std::lock_guard lock(mutex_);
     return writes_;
   }
+  int reads() {
+    std::lock_guard lock(mutex_);
+    return reads_;
+  }
+
+  std::optional<records::GroupTasks> stored;
 
  private:
   store::Outcome<> note(std::string write) {
@@ -47,6 +57,7 @@ class RecordingRepository : public store::GroupTasksRepository {
   store::Database unopened_;
   std::mutex mutex_;
   std::vector<std::string> writes_;
+  int reads_ = 0;
 };
 
 // A runner over an empty definitions cache: every run ends at once as a missing definition.
@@ -147,18 +158,33 @@ TEST_F(RunnerTest, ARunOnTheCallingThreadAppliesTheDecisionInOrder) {
 }
 
 // The record of a step that the run goes on from is written while the next script starts, and
-// still before anything of the next step: the order of the writes is that of the steps.
+// still before anything of the next step: the order of the writes is that of the steps. Once the
+// run has read its group task back, it writes only what changes the row and reads it no more
+// (but for the finish).
 TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
   folders.GroupTasksGroups = (root / "groups").string() + "/";
   const std::string running = "task " + std::to_string(base::GroupTasksStatusRunning);
   const std::string nextStep = "task 0";  // only the current step changes
-  const std::vector<std::string> firstStep = {"insert step", running, "step 1", nextStep, "insert step", running};
   struct Case {
     std::string groupId;
     bool secondNeedsInputs;
+    bool readable;
     std::vector<std::string> then;
+    int reads;
   };
-  for (const Case& c : {Case{"finishes", false, {"step 1", "task 1"}}, Case{"waits", true, {"task 5", "step 5"}}}) {
+  const std::vector<std::string> unread = {"insert step", running, "step 1", nextStep, "insert step", running};
+  const std::vector<std::string> read = {"insert step", running, "step 1", nextStep, "insert step"};
+  for (const Case& c :
+       {Case{"finishes", false, false, {"step 1", "task 1"}, 4}, Case{"waits", true, false, {"task 5", "step 5"}, 4},
+        Case{"finishes-read", false, true, {"step 1", "task 1"}, 2},
+        Case{"waits-read", true, true, {"task 5", "step 5"}, 1}}) {
+    repository.stored.reset();
+    if (c.readable) {
+      repository.stored.emplace();
+      repository.stored->Id = "gt";
+      repository.stored->CurrentTasksStep = 1;
+      repository.stored->Status = base::GroupTasksStatusRunning;
+    }
     fs::create_directories(root / "groups" / c.groupId);
     std::ofstream(root / "groups" / c.groupId / "done.py") << "pass\n";
     records::Group group;
@@ -172,13 +198,15 @@ TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
     workflows::RunGroupTaskArgs args = unknownStep();
     args.GroupId = c.groupId;
     const size_t before = repository.writes().size();
+    const int readBefore = repository.reads();
 
     runner.Run(args);
     std::vector<std::string> writes = repository.writes();
-    std::vector<std::string> expected = firstStep;
+    std::vector<std::string> expected = c.readable ? read : unread;
     expected.insert(expected.end(), c.then.begin(), c.then.end());
     EXPECT_EQ(std::vector<std::string>(writes.begin() + static_cast<std::ptrdiff_t>(before), writes.end()), expected)
         << c.groupId;
+    EXPECT_EQ(repository.reads() - readBefore, c.reads) << c.groupId;
   }
 }
 
