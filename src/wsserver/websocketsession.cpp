@@ -1,6 +1,7 @@
 #include "wsserver/websocketsession.hpp"
 
 #include <spdlog/spdlog.h>
+#include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -9,6 +10,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <iterator>
+#include <memory_resource>
 #include <optional>
 
 namespace wsserver {
@@ -153,7 +155,12 @@ void WebSocketSession::noteReceived() {
 
 void WebSocketSession::awaitSilence() {
   silenceTimer_.expires_at(lastReceived_ + (pinged_ ? options_.idleLimit : options_.pingAfter));
-  silenceTimer_.async_wait(beast::bind_front_handler(&WebSocketSession::onSilence, shared_from_this()));
+  // Asio would place the wait in a block the thread recycles from an operation that just ended,
+  // often the upgrade's write at several times the wait's size, and an idle connection keeps its
+  // wait for the whole period: a block of the wait's own size from the heap instead.
+  silenceTimer_.async_wait(
+      net::bind_allocator(std::pmr::polymorphic_allocator<std::byte>(std::pmr::new_delete_resource()),
+                          beast::bind_front_handler(&WebSocketSession::onSilence, shared_from_this())));
 }
 
 void WebSocketSession::onSilence(beast::error_code error) {
