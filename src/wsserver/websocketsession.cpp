@@ -117,14 +117,17 @@ void WebSocketSession::onAccept(beast::error_code error) {
 
 void WebSocketSession::doRead() {
   reading_ = true;
-  // Piece by piece, so that a long message arriving slowly counts as a peer alive.
-  ws_.async_read_some(readBuffer_, readPieceBytes,
+  // Piece by piece, so that a long message arriving slowly counts as a peer alive. Into room
+  // prepared here rather than through the library's read into a dynamic buffer, whose extra layer
+  // of state every idle connection's pending read would hold.
+  ws_.async_read_some(readBuffer_.prepare(readPieceBytes),
                       beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
 }
 
-void WebSocketSession::onRead(beast::error_code error, size_t) {
+void WebSocketSession::onRead(beast::error_code error, size_t bytes) {
   reading_ = false;
   if (error) return endReading(error);
+  readBuffer_.commit(bytes);
   noteReceived();
   if (!ws_.is_message_done()) return doRead();
   if (!ws_.got_text()) {
