@@ -1,6 +1,7 @@
 #include "wsserver/websocketsession.hpp"
 
 #include <spdlog/spdlog.h>
+#include <boost/asio/bind_allocator.hpp>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/beast/core/buffers_to_string.hpp>
@@ -9,6 +10,7 @@
 #include <boost/beast/websocket/rfc6455.hpp>
 
 #include <iterator>
+#include <memory_resource>
 #include <optional>
 
 namespace wsserver {
@@ -115,14 +117,17 @@ void WebSocketSession::onAccept(beast::error_code error) {
 
 void WebSocketSession::doRead() {
   reading_ = true;
-  // Piece by piece, so that a long message arriving slowly counts as a peer alive.
-  ws_.async_read_some(readBuffer_, readPieceBytes,
+  // Piece by piece, so that a long message arriving slowly counts as a peer alive. Into room
+  // prepared here rather than through the library's read into a dynamic buffer, whose extra layer
+  // of state every idle connection's pending read would hold.
+  ws_.async_read_some(readBuffer_.prepare(readPieceBytes),
                       beast::bind_front_handler(&WebSocketSession::onRead, shared_from_this()));
 }
 
-void WebSocketSession::onRead(beast::error_code error, size_t) {
+void WebSocketSession::onRead(beast::error_code error, size_t bytes) {
   reading_ = false;
   if (error) return endReading(error);
+  readBuffer_.commit(bytes);
   noteReceived();
   if (!ws_.is_message_done()) return doRead();
   if (!ws_.got_text()) {
@@ -153,7 +158,12 @@ void WebSocketSession::noteReceived() {
 
 void WebSocketSession::awaitSilence() {
   silenceTimer_.expires_at(lastReceived_ + (pinged_ ? options_.idleLimit : options_.pingAfter));
-  silenceTimer_.async_wait(beast::bind_front_handler(&WebSocketSession::onSilence, shared_from_this()));
+  // Asio would place the wait in a block the thread recycles from an operation that just ended,
+  // often the upgrade's write at several times the wait's size, and an idle connection keeps its
+  // wait for the whole period: a block of the wait's own size from the heap instead.
+  silenceTimer_.async_wait(
+      net::bind_allocator(std::pmr::polymorphic_allocator<std::byte>(std::pmr::new_delete_resource()),
+                          beast::bind_front_handler(&WebSocketSession::onSilence, shared_from_this())));
 }
 
 void WebSocketSession::onSilence(beast::error_code error) {
