@@ -1,7 +1,7 @@
 """Logins per second at a concurrency of one per core, next to the bcrypt limit: the cores divided
 by the time one cost-10 bcrypt check takes on this machine (libcrypt, as the server uses), and
-beside it what bcrypt alone achieves with one thread per core at once (timed just before and just
-after the logins, the mean of both, so that both meet the machine's load alike)."""
+beside it what bcrypt alone achieves with one thread per core at once (both timed just before and
+just after the logins, the mean of each, so that both meet the machine's load as the logins do)."""
 import concurrent.futures
 import ctypes
 import ctypes.util
@@ -81,10 +81,10 @@ def measure(db_settings):
     with stepdeck(db_settings) as site:
         users = site.add_users(cores)
         progress(f"logins, concurrency {cores}")
-        parallel_before = bcrypt_parallel_rate(hashed, cores)
+        hash_time_before, parallel_before = bcrypt_seconds(hashed), bcrypt_parallel_rate(hashed, cores)
         rate = logins_per_second(site.server.base_url, users)
         parallel = (parallel_before + bcrypt_parallel_rate(hashed, cores)) / 2
-    hash_time = bcrypt_seconds(hashed)
+        hash_time = (hash_time_before + bcrypt_seconds(hashed)) / 2
     limit = cores / hash_time
     figure = f"Logins per second, concurrency {cores}"
     return [Row(f"{figure} (limit: {cores} cores ÷ {hash_time * 1000:.0f} ms per cost-10 hash)", f"{rate:,.0f} /s",
