@@ -1,7 +1,5 @@
 #include "platform/crypto/hashing.hpp"
 
-#include "platform/threads/timeslice.hpp"
-
 #include <crypt.h>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -53,7 +51,6 @@ std::optional<std::string> BcryptHash(std::string_view password, int cost) {
     return std::nullopt;
   auto data = std::make_unique<crypt_data>();
   std::string pw(password);
-  threads::DefaultTurnsScope longComputation;
   const char* hashed = crypt_r(pw.c_str(), salt.data(), data.get());
   if (!hashed || hashed[0] == '*') return std::nullopt;
   return std::string(hashed);
@@ -64,7 +61,6 @@ bool BcryptVerify(std::string_view password, const std::string& hash) {
   if (password.find('\0') != std::string_view::npos) return false;
   auto data = std::make_unique<crypt_data>();
   std::string pw(password);
-  threads::DefaultTurnsScope longComputation;
   const char* hashed = crypt_r(pw.c_str(), hash.c_str(), data.get());
   if (!hashed || hashed[0] == '*') return false;
   size_t n = std::strlen(hashed);

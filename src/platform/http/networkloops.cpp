@@ -1,7 +1,5 @@
 #include "platform/http/networkloops.hpp"
 
-#include "platform/threads/timeslice.hpp"
-
 namespace http {
 
 NetworkLoops::NetworkLoops(size_t count) {
@@ -15,11 +13,7 @@ boost::asio::io_context& NetworkLoops::Next() {
 }
 
 void NetworkLoops::Start() {
-  for (const auto& loop : loops_)
-    threads_.emplace_back([&context = loop->context] {
-      threads::AskForShortTurns();
-      context.run();
-    });
+  for (const auto& loop : loops_) threads_.emplace_back([&context = loop->context] { context.run(); });
 }
 
 void NetworkLoops::Stop() {

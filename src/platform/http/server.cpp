@@ -4,7 +4,6 @@
 #include "platform/http/listener.hpp"
 #include "platform/http/networkloops.hpp"
 #include "platform/http/responder.hpp"
-#include "platform/threads/timeslice.hpp"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/io_context.hpp>
@@ -120,13 +119,7 @@ std::string Server::Run() {
   return {};
 }
 
-void Server::PostBlockingWork(std::function<void()> work) {
-  boost::asio::post(state_->pool, [work = std::move(work)] {
-    // Asio makes the pool's threads: each asks with its first task, later asks cost nothing.
-    threads::AskForShortTurns();
-    work();
-  });
-}
+void Server::PostBlockingWork(std::function<void()> work) { boost::asio::post(state_->pool, std::move(work)); }
 
 void Server::StopAccepting() {
   if (state_->listener) state_->listener->StopAccepting();

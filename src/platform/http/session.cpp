@@ -2,7 +2,6 @@
 
 #include "platform/http/cors.hpp"
 #include "platform/http/openfile.hpp"
-#include "platform/threads/timeslice.hpp"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/dispatch.hpp>
@@ -174,7 +173,6 @@ void HttpSession::respond() {
   }
   net::post(pool_, [self = shared_from_this(), request = std::move(request), received, headOnly, keepAlive,
                     version]() mutable {
-    threads::AskForShortTurns();  // once per pool thread, as for every pooled task
     // The connection waits for this answer, so nothing else touches the stream or the parser now.
     ConnectionHandover handover(self->socket_, *self->parser_, self->slot_);
     std::optional<Response> response = self->responder_.Respond(request, handover, received);
