@@ -14,8 +14,9 @@
 namespace hub {
 
 // Whose connection it is. The /ws admission gives the session (the digest of a well-formed
-// token); the hub's registration adds the session's user once it has found both rows. Only the
-// hub's thread reads or changes it after the connection is submitted.
+// token); the hub's registration adds the session's user once it has found both rows. After the
+// connection is submitted only the hub's thread changes it, and only the hub and the helpers it
+// waits for during a registration read it.
 struct ConnectionIdentity {
   std::optional<std::string> sessionId;  // stored form of the session token (its digest)
   std::optional<std::string> userId;
