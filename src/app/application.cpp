@@ -124,12 +124,13 @@ Application::Application(settings::Settings settings)
           concatenated({hub::WorkflowCommands(workflows_),
                         hub::AccountCommands(profile_, roleAdministration_, userAdministration_, apiKeyAdministration_),
                         hub::DeviceCommands(scannerUse_)})),
-      hub_(
-          registry_, users_, presence_, delivery_,
-          [this](const std::string& userId, const hub::UserRows& rows) { return snapshot_.Build(userId, rows); },
-          commands_, permissionCheck(permissions_), activityLog_, clock_, metrics_,
-          // The server is built after the hub, which posts only once both have started.
-          [this](std::function<void()> work) { server_.PostBlockingWork(std::move(work)); }),
+      hub_(registry_, users_, presence_, delivery_,
+           {.shared = [this] { return snapshot_.BuildShared(); },
+            .forUser = [this](const std::string& userId, const hub::UserRows& rows,
+                              std::string_view shared) { return snapshot_.Build(userId, rows, shared); }},
+           commands_, permissionCheck(permissions_), activityLog_, clock_, metrics_,
+           // The server is built after the hub, which posts only once both have started.
+           [this](std::function<void()> work) { server_.PostBlockingWork(std::move(work)); }),
       server_(
           [this] {
             http::ServerOptions options;

@@ -32,14 +32,14 @@ constexpr size_t mostPerRun = 16;
 }  // namespace
 
 Hub::Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
-         const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
+         const realtime::Delivery& delivery, InitialStateBuilder initialStates, const CommandTable& commands,
          PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock,
          metrics::Metrics& metrics, PostWork postWork)
     : registry_(registry),
       users_(users),
       presence_(presence),
       delivery_(delivery),
-      buildSnapshot_(std::move(buildSnapshot)),
+      initialStates_(std::move(initialStates)),
       commands_(commands),
       permissions_(std::move(permissions)),
       metrics_(metrics),
@@ -136,6 +136,16 @@ UserRows Hub::readUserRows(const std::string& userId) const {
   return {.user = found.ok() && *found ? **found : records::User{}, .sessions = presence_.GetUserSessions(userId)};
 }
 
+std::string Hub::readSharedState() const {
+  try {
+    return initialStates_.shared();
+  } catch (const std::exception& e) {
+    // The burst's dashboards are registered already: each still gets what was held for it.
+    spdlog::error("Failed to handle a ws event, err: {}", e.what());
+    return {};
+  }
+}
+
 void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
   const base::Time now = clock_.Now();
   const std::vector<std::optional<SessionCheck>> checks = RunInParallel<SessionCheck>(
@@ -161,6 +171,11 @@ void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
     registry_.Add(clients.back());
   }
 
+  if (clients.empty()) return;
+
+  // What the burst's dashboards are shown alike is read once, now that they are all registered:
+  // a change made after this read reaches them as a frame that follows their state.
+  const auto shared = std::make_shared<const std::string>(readSharedState());
   // Each dashboard's initial state goes out from the helper that built it, so that a burst holds
   // no more than a few at a time. What other threads (runs, requests) send a registered dashboard
   // meanwhile waits in its hold and follows its state. The presence messages, which reach the
@@ -169,11 +184,11 @@ void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
   // and 9: the registry does not change in between.
   const std::vector<std::optional<UserRows>> rows = RunInParallel<UserRows>(
       clients.size(),
-      [this, clients](size_t i) {
+      [this, clients, shared](size_t i) {
         const std::string& userId = clients[i]->UserId;
         UserRows read = readUserRows(userId);
-        clients[i]->SendFirst(
-            realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, buildSnapshot_(userId, read)));
+        clients[i]->SendFirst(realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection,
+                                                            initialStates_.forUser(userId, read, *shared)));
         return read;
       },
       postWork_, registrationHelpers, helperLimit);

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "base/clock.hpp"
@@ -23,9 +24,14 @@
 
 namespace hub {
 
-// The body of command 1 (a dashboard's whole initial state) for a user, as JSON text, with the
-// user's rows the hub has read already.
-using SnapshotBuilder = std::function<std::string(const std::string& userId, const UserRows& rows)>;
+// The body of command 1 (a dashboard's whole initial state) as JSON text, made in two steps.
+struct InitialStateBuilder {
+  // What every dashboard is shown alike, read once for a burst of registrations.
+  std::function<std::string()> shared;
+  // The whole body for a user, from the user's rows the hub has read already and the burst's
+  // shared part; empty when it cannot be written.
+  std::function<std::string(const std::string& userId, const UserRows& rows, std::string_view shared)> forUser;
+};
 
 // Takes registrations, messages and disconnections of dashboard connections from one FIFO in
 // arrival order and handles each completely before the next, on a thread of its own. It is the
@@ -34,7 +40,7 @@ using SnapshotBuilder = std::function<std::string(const std::string& userId, con
 class Hub {
  public:
   Hub(realtime::Registry& registry, store::UsersRepository& users, const realtime::Presence& presence,
-      const realtime::Delivery& delivery, SnapshotBuilder buildSnapshot, const CommandTable& commands,
+      const realtime::Delivery& delivery, InitialStateBuilder initialStates, const CommandTable& commands,
       PermissionCheck permissions, const logs::ActivityLog& activityLog, const base::Clock& clock,
       metrics::Metrics& metrics, PostWork postWork);
   ~Hub();
@@ -72,6 +78,8 @@ class Hub {
   };
   SessionCheck checkSession(const HubConnection& conn, base::Time now) const;
   UserRows readUserRows(const std::string& userId) const;
+  // The shared part of the burst's initial states; empty when it could not be made (logged).
+  std::string readSharedState() const;
   void handleMessage(const HubConnection& conn, const std::string& text);
   void unregisterConnection(const HubConnection& conn);
 
@@ -79,7 +87,7 @@ class Hub {
   store::UsersRepository& users_;
   const realtime::Presence& presence_;
   const realtime::Delivery& delivery_;
-  const SnapshotBuilder buildSnapshot_;
+  const InitialStateBuilder initialStates_;
   const CommandTable& commands_;
   const PermissionCheck permissions_;
   metrics::Metrics& metrics_;

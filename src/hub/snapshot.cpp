@@ -66,15 +66,10 @@ std::optional<std::vector<records::UserApiKey>> Snapshot::apiKeysOf(const std::s
   return keys;
 }
 
-std::string Snapshot::Build(const std::string& userId, const UserRows& rows) const {
-  // The reads run in this order, after the user's own rows and with the steps last, as the state
-  // is written; the state is not one consistent view, later change commands bring the dashboard
-  // up to date.
-  InitUserSocketConnection state;
-  const records::User& user = rows.user;
-  state.User = {user.Id, user.RoleId, user.Username, user.Email, rows.sessions, {}, {}};
-  if (!user.Id.empty()) state.User.Permissions = permissions_.GetPermissionsByRoleId(user.RoleId);
-  state.User.ApiKeys = apiKeysOf(userId);
+std::string Snapshot::BuildShared() const {
+  // The reads run in the order the state is written, the steps last as they are written; the
+  // state is not one consistent view, later change commands bring the dashboard up to date.
+  SharedInitialState state;
   state.CategoryGroups = workflows_.categoryGroups();
   state.GroupTasks = workflows_.groupTasks();
   state.GroupTasksSteps = workflows_.eachGroupTaskStep;
@@ -85,9 +80,17 @@ std::string Snapshot::Build(const std::string& userId, const UserRows& rows) con
   // A state is about as large as the one before it: with that much room (and an eighth more),
   // its tens of megabytes are not copied over again and again as the text grows.
   const size_t last = lastSize_.load(std::memory_order_relaxed);
-  std::string text = MarshalInitialState(state, last + last / 8);
+  std::string text = MarshalSharedInitialState(state, last + last / 8);
   lastSize_.store(text.size(), std::memory_order_relaxed);
   return text;
+}
+
+std::string Snapshot::Build(const std::string& userId, const UserRows& rows, std::string_view shared) const {
+  const records::User& user = rows.user;
+  UserData data{user.Id, user.RoleId, user.Username, user.Email, rows.sessions, {}, {}};
+  if (!user.Id.empty()) data.Permissions = permissions_.GetPermissionsByRoleId(user.RoleId);
+  data.ApiKeys = apiKeysOf(userId);
+  return MarshalInitialState(data, shared);
 }
 
 }  // namespace hub

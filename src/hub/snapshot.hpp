@@ -28,7 +28,8 @@ struct WorkflowReaders {
 };
 
 // The whole initial state of a dashboard (the body of command 1), with its exact field order and
-// its rules for null and [] lists. Reads the database and the caches afresh for every dashboard.
+// its rules for null and [] lists. What every dashboard is shown alike is read from the database
+// and the caches once per burst of registrations, the user's own account once per dashboard.
 class Snapshot {
  public:
   Snapshot(store::UsersRepository& users, store::RolesRepository& roles, store::ScannersRepository& scanners,
@@ -42,9 +43,12 @@ class Snapshot {
         permissions_(permissions),
         workflows_(std::move(workflows)) {}
 
-  // The state for this user, whose own rows are read already, as JSON text; each failed read
-  // leaves its list empty (logged).
-  std::string Build(const std::string& userId, const UserRows& rows) const;
+  // The part that does not depend on the user (MarshalSharedInitialState), read afresh; each
+  // failed read leaves its list empty (logged).
+  std::string BuildShared() const;
+  // The state for this user, whose own rows are read already, around the shared part, as JSON
+  // text; a failed read of the user's keys leaves them empty (logged).
+  std::string Build(const std::string& userId, const UserRows& rows, std::string_view shared) const;
 
  private:
   std::vector<AllUsers> allUsers() const;
@@ -64,7 +68,7 @@ class Snapshot {
   const realtime::Registry& registry_;
   const accounts::Permissions& permissions_;
   WorkflowReaders workflows_;
-  // The size of the last state built, by any thread.
+  // The size of the last shared part built, by any thread.
   mutable std::atomic<size_t> lastSize_{0};
 };
 

@@ -74,13 +74,12 @@ void writeStreamedSteps(base::JsonWriter& writer, const StepReader& read) {
 
 }  // namespace
 
-std::string MarshalInitialState(const InitUserSocketConnection& value, size_t expectedSize) {
+std::string MarshalSharedInitialState(const SharedInitialState& value, size_t expectedSize) {
   boost::json::object adminArea;
   if (!value.RolesPermissions.empty()) adminArea["RolesPermissions"] = boost::json::value_from(value.RolesPermissions);
   base::JsonWriter writer(expectedSize);
   try {
     writer.BeginObject();
-    writer.Key("User").Value(boost::json::value_from(value.User));
     writer.Key("CategoryGroups").Value(realtime::elementList(value.CategoryGroups));
     writeQueriedList(writer.Key("GroupTasks"), value.GroupTasks);
     writeStreamedSteps(writer.Key("GroupTasksSteps"), value.GroupTasksSteps);
@@ -94,6 +93,24 @@ std::string MarshalInitialState(const InitUserSocketConnection& value, size_t ex
     return {};
   }
   return writer.Take();
+}
+
+std::string MarshalInitialState(const UserData& user, std::string_view sharedState) {
+  if (sharedState.empty()) return {};
+  base::JsonWriter writer;
+  try {
+    writer.BeginObject();
+    writer.Key("User").Value(boost::json::value_from(user));
+  } catch (const std::exception& e) {
+    base::logMarshalFailure(e);
+    return {};
+  }
+  std::string text = writer.Take();
+  // The shared object's fields follow the user's, in place of its opening brace.
+  text.reserve(text.size() + sharedState.size());
+  text.push_back(',');
+  text.append(sharedState.substr(1));
+  return text;
 }
 
 }  // namespace hub

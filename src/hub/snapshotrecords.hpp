@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/time.hpp"
@@ -50,9 +51,10 @@ struct RolePermissions {
 // of a busy server's state: they go from their rows straight to text, and are never all held.
 using StepReader = std::function<bool(const std::function<void(const records::GroupTaskSteps&)>&)>;
 
-// Written as {"AdminArea": {"RolesPermissions": ...}}, the key left out when there is none.
-struct InitUserSocketConnection {
-  UserData User;
+// Every part of a dashboard's initial state but the user's own account: the same for every
+// dashboard, so a burst of registrations reads and writes it once. Written as the state writes
+// it, "AdminArea" as {"RolesPermissions": ...} with the key left out when there is none.
+struct SharedInitialState {
   std::vector<records::CategoryGroup> CategoryGroups;
   std::optional<std::vector<records::GroupTasks>> GroupTasks;
   StepReader GroupTasksSteps;  // read while the state is written; none writes null
@@ -65,10 +67,14 @@ struct InitUserSocketConnection {
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const UserData& value);
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const AllUsers& value);
 void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const RolePermissions& value);
-// The state as JSON text, written in one pass: the lists of runs and steps, most of a busy
-// server's state, go straight from their records to text without a tree in between. A step
-// read that fails, even after some steps, writes null for the list.
-// expectedSize, the size the text is likely to have, is reserved up front.
-std::string MarshalInitialState(const InitUserSocketConnection& value, size_t expectedSize = 0);
+// The shared part as one JSON object, {"CategoryGroups": ..., "AdminArea": ...}, written in one
+// pass: the lists of runs and steps, most of a busy server's state, go straight from their
+// records to text without a tree in between. A step read that fails, even after some steps,
+// writes null for the list. expectedSize, the size the text is likely to have, is reserved up
+// front. Empty when a value cannot be written (logged).
+std::string MarshalSharedInitialState(const SharedInitialState& value, size_t expectedSize = 0);
+// The whole state (InitUserSocketConnection): {"User": ...} followed by the shared part's
+// fields. Empty when the shared part is.
+std::string MarshalInitialState(const UserData& user, std::string_view sharedState);
 
 }  // namespace hub

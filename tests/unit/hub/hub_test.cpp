@@ -198,16 +198,21 @@ class Hub : public ::testing::Test {
   // Runs while an initial state is built, as another thread sending to dashboards would.
   std::function<void()> duringSnapshot = [] {};
   std::vector<hub::UserRows> snapshotRows;  // what each initial state was built from
+  int sharedReads = 0;
+  std::vector<std::string> sharedParts;  // the shared part each initial state was built with
   hub::Hub hub{
       registry,
       users,
       presence,
       delivery,
-      [this](const std::string& userId, const hub::UserRows& rows) {
-        snapshotRows.push_back(rows);
-        duringSnapshot();
-        return base::MarshalJson(boost::json::object{{"For", userId}});
-      },
+      {.shared = [this] { return "shared read " + std::to_string(++sharedReads); },
+       .forUser =
+           [this](const std::string& userId, const hub::UserRows& rows, std::string_view shared) {
+             snapshotRows.push_back(rows);
+             sharedParts.emplace_back(shared);
+             duringSnapshot();
+             return base::MarshalJson(boost::json::object{{"For", userId}});
+           }},
       commands,
       {.has = [this](const std::string&, const std::string& permission) { return granted.contains(permission); },
        .hasXY = [](const std::string&, std::string_view, std::string_view) { return false; }},
@@ -240,6 +245,7 @@ TEST_F(Hub, RefusesARegistrationWithoutAValidSessionWith4001) {
   }
   EXPECT_EQ(users.deleted, std::vector<std::string>{"expired"});  // only the expired row goes
   EXPECT_TRUE(users.renewed.empty());
+  EXPECT_EQ(sharedReads, 0);  // nothing to show to no one
   EXPECT_TRUE(systemEntries().empty());
   EXPECT_NE(console.text().find("error Failed to get user session, err: gone away"), std::string::npos);
 }
@@ -309,8 +315,9 @@ TEST_F(Hub, WhatIsSentWhileTheStateIsBuiltFollowsTheState) {
   EXPECT_EQ(otherTab->sent.texts().front(), frame(39, R"("meanwhile")"));
 }
 
-// Registrations handled as one burst: arrival order in the registry, and every dashboard's
-// initial state before the first presence message, which already counts the whole burst.
+// Registrations handled as one burst: arrival order in the registry, every dashboard's initial
+// state built around one read of what they all share, and every state before the first presence
+// message, which already counts the whole burst.
 TEST_F(Hub, GreetsABurstWithEveryInitialStateBeforeAnyPresenceMessage) {
   users.sessions["S1"] = session("S1", "U", clock.Now() + 1h);
   users.sessions["S2"] = session("S2", "V", clock.Now() + 1h);
@@ -319,6 +326,8 @@ TEST_F(Hub, GreetsABurstWithEveryInitialStateBeforeAnyPresenceMessage) {
   auto second = connection("S2", "V");
   hub.Register({first, unknown, second});
 
+  EXPECT_EQ(sharedReads, 1);
+  EXPECT_EQ(sharedParts, (std::vector<std::string>{"shared read 1", "shared read 1"}));
   auto clients = registry.Clients();
   ASSERT_EQ(clients.size(), 2u);
   EXPECT_EQ(clients[0]->Conn, first);

@@ -12,26 +12,31 @@ const std::string zero = "0001-01-01T00:00:00Z";
 
 TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
   // Failed queries and lists without elements are null; the admin area has no key at all.
-  hub::InitUserSocketConnection failed;
-  EXPECT_EQ(hub::MarshalInitialState(failed),
+  EXPECT_EQ(hub::MarshalInitialState({}, hub::MarshalSharedInitialState({})),
             R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
             R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":null,)"
             R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
 
   // A query that succeeded without rows gives [].
-  hub::InitUserSocketConnection noRows;
-  noRows.User.ApiKeys.emplace();
+  hub::UserData user;
+  user.ApiKeys.emplace();
+  hub::SharedInitialState noRows;
   noRows.GroupTasks.emplace();
   noRows.GroupTasksSteps = [](const auto&) { return true; };
   noRows.AllRoles.emplace();
-  auto json = hub::MarshalInitialState(noRows);
+  auto json = hub::MarshalInitialState(user, hub::MarshalSharedInitialState(noRows));
   for (const char* key : {"ApiKeys", "GroupTasks", "GroupTasksSteps", "AllRoles"})
     EXPECT_NE(json.find("\"" + std::string(key) + "\":[]"), std::string::npos) << key;
   EXPECT_NE(json.find(R"("Scanners":null)"), std::string::npos);
 }
 
+TEST(InitUserSocketConnection, NoneWithoutItsSharedPart) {
+  // A shared part that could not be written leaves every state of its burst unsent.
+  EXPECT_EQ(hub::MarshalInitialState({}, ""), "");
+}
+
 TEST(InitUserSocketConnection, StepsReadThatFailsHalfwayIsNull) {
-  hub::InitUserSocketConnection state;
+  hub::SharedInitialState state;
   state.GroupTasksSteps = [](const auto& onStep) {
     records::GroupTaskSteps step;
     step.Id = "written before the failure";
@@ -39,21 +44,21 @@ TEST(InitUserSocketConnection, StepsReadThatFailsHalfwayIsNull) {
     return false;
   };
   state.AllRoles.emplace();
-  auto json = hub::MarshalInitialState(state);
+  auto json = hub::MarshalSharedInitialState(state);
   EXPECT_NE(json.find(R"("GroupTasks":null,"GroupTasksSteps":null,"AllUsers":null)"), std::string::npos) << json;
   EXPECT_EQ(json.find("written before the failure"), std::string::npos);
   EXPECT_NO_THROW(boost::json::parse(json));
 }
 
 TEST(InitUserSocketConnection, RecordsInFieldOrder) {
-  hub::InitUserSocketConnection state;
-  state.User = {"u", "r", "name", "a&b@x", {{"del", "agent", 1, base::ZeroTime, base::ZeroTime}}, {"p.one"}, {}};
-  state.User.ApiKeys = std::vector<records::UserApiKey>{{"k", "", "u", "key", 3, base::ZeroTime, base::ZeroTime}};
+  hub::UserData user{"u", "r", "name", "a&b@x", {{"del", "agent", 1, base::ZeroTime, base::ZeroTime}}, {"p.one"}, {}};
+  user.ApiKeys = std::vector<records::UserApiKey>{{"k", "", "u", "key", 3, base::ZeroTime, base::ZeroTime}};
+  hub::SharedInitialState state;
   state.AllUsers = {{"u", "r", "a.png", "name", 1, false, base::ZeroTime}};
   state.Scanners = {{"s", "", "scanner", "", "ua", base::ZeroTime, base::ZeroTime}};
   state.RolesPermissions = {{"r", {"p.one", "p.two"}}, {"empty", {}}};
 
-  auto json = boost::json::parse(hub::MarshalInitialState(state)).as_object();
+  auto json = boost::json::parse(hub::MarshalInitialState(user, hub::MarshalSharedInitialState(state))).as_object();
   EXPECT_EQ(base::MarshalJson(json["User"]),
             R"({"Id":"u","RoleId":"r","Username":"name","Email":"a\u0026b@x",)"
             R"("Sessions":[{"IdForDeletion":"del","UserAgent":"agent","ConnectionStatus":1,"LastUsed":")" +
@@ -79,7 +84,7 @@ TEST(InitUserSocketConnection, StreamsRunsAndStepsAsTheirTreeFormWritesThem) {
   // Text that needs every kind of escape, numbers at their ends, set and zero times.
   const std::string tricky = "q\"b\\n\n\r\t\x01\x1f<a>&\xE2\x80\xA8\xE2\x80\xA9\xC3\xA9\xF0\x9F\x98\x80\xFF\xC3(";
   const base::Time set = base::ParseDatabaseTime("2024-07-01 14:00:00.250");
-  hub::InitUserSocketConnection state;
+  hub::SharedInitialState state;
   state.GroupTasks = std::vector<records::GroupTasks>{
       {tricky, "c", "cat", "g", "name", "", 0, 255, 7, R"([{"parameterName":"a<b"}])", set, base::ZeroTime, ""}, {}};
   const std::vector<records::GroupTaskSteps> steps{{"s", "t", "c", 1, 255, tricky, "[]", "", base::ZeroTime, set, "u"},
@@ -88,7 +93,7 @@ TEST(InitUserSocketConnection, StreamsRunsAndStepsAsTheirTreeFormWritesThem) {
     for (const auto& step : steps) onStep(step);
     return true;
   };
-  auto text = hub::MarshalInitialState(state);
+  auto text = hub::MarshalSharedInitialState(state);
   for (const auto& [key, tree] : {std::pair{"GroupTasks", boost::json::value_from(*state.GroupTasks)},
                                   std::pair{"GroupTasksSteps", boost::json::value_from(steps)}})
     EXPECT_NE(text.find("\"" + std::string(key) + "\":" + base::MarshalJson(tree) + ","), std::string::npos) << key;
@@ -120,7 +125,7 @@ TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
                                 ++workflowReads;
                                 return true;
                               }});
-  auto state = snapshot.Build("u", {});
+  auto state = snapshot.Build("u", {}, snapshot.BuildShared());
   EXPECT_EQ(workflowReads, 3);
   EXPECT_EQ(state, R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
                    R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"
