@@ -143,7 +143,8 @@ struct Database::Impl {
     return connection;
   }
 
-  std::variant<std::unique_ptr<Connection>, std::string> checkOut() {
+  // A connection for this statement (none for the first connection).
+  std::variant<std::unique_ptr<Connection>, std::string> checkOut(const std::string& sql) {
     std::unique_lock lock(mutex);
     const auto now = std::chrono::steady_clock::now();
     const auto deadline = now + settings.timeout;
@@ -156,11 +157,7 @@ struct Database::Impl {
     if (idle.empty() && open == kMaxConnections) ++waits;
     if (!released.wait_until(lock, deadline, [&] { return idleOne() || (!opening && open < kMaxConnections); }))
       return std::string("Timed out waiting for a free database connection");
-    if (!idle.empty()) {
-      auto connection = std::move(idle.back());
-      idle.pop_back();
-      return connection;
-    }
+    if (!idle.empty()) return takeIdle(sql);
     ++open;
     opening = true;
     lock.unlock();
@@ -172,6 +169,19 @@ struct Database::Impl {
     // A caller still waiting may open the next one.
     released.notify_all();
     return connected;
+  }
+
+  // The idle connection given back last among those that have this statement prepared, else the
+  // one given back last: each statement a connection prepares holds about 20 KiB in the client
+  // library for as long as the pool lives, so a statement is prepared on another connection only
+  // when those that have it are busy.
+  std::unique_ptr<Connection> takeIdle(const std::string& sql) {
+    auto prepared = std::find_if(idle.rbegin(), idle.rend(),
+                                 [&](const auto& connection) { return connection->statements.contains(sql); });
+    auto chosen = prepared == idle.rend() ? std::prev(idle.end()) : std::prev(prepared.base());
+    auto connection = std::move(*chosen);
+    idle.erase(chosen);
+    return connection;
   }
 
   void giveBack(std::unique_ptr<Connection> connection) {
@@ -292,7 +302,7 @@ std::string Database::Open(const std::string& host, unsigned port, const std::st
   if (!libraryReady) return "Failed to initialise the database client library";
   if (!impl_) impl_ = std::make_unique<Impl>();
   impl_->settings = Settings{host, port, user, password, databaseName, timeout};
-  auto first = impl_->checkOut();
+  auto first = impl_->checkOut({});
   if (auto* error = std::get_if<std::string>(&first)) return *error;
   impl_->giveBack(std::move(std::get<std::unique_ptr<Connection>>(first)));
   return {};
@@ -308,11 +318,12 @@ Result Database::Query(std::string_view sql, const std::vector<Param>& params) {
 
 Result Database::QueryEach(std::string_view sql, const std::vector<Param>& params, const RowSink& onRow) {
   if (!impl_) return Result{"Database is not open", {}, 0};
-  auto checkedOut = impl_->checkOut();
+  const std::string text(sql);
+  auto checkedOut = impl_->checkOut(text);
   if (auto* error = std::get_if<std::string>(&checkedOut)) return Result{*error, {}, 0};
   auto connection = std::move(std::get<std::unique_ptr<Connection>>(checkedOut));
   unsigned errorCode = 0;
-  Result result = impl_->run(*connection, std::string(sql), params, onRow, errorCode);
+  Result result = impl_->run(*connection, text, params, onRow, errorCode);
   if (isConnectionLost(errorCode)) {
     connection.reset();
     impl_->drop();
