@@ -3,12 +3,12 @@
 #include <boost/asio/compose.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/post.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/bind_handler.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/role.hpp>
 #include <boost/beast/websocket/rfc6455.hpp>
 
+#include "wsserver/networksocket.hpp"
 #include "wsserver/serialwrites.hpp"
 
 #include <array>
@@ -34,7 +34,7 @@ namespace wsserver {
 //   closing with unread bytes does not reset the connection before the close frame arrives.
 class ClosingTcpStream {
  public:
-  using next_layer_type = boost::asio::ip::tcp::socket;
+  using next_layer_type = NetworkSocket;
   using executor_type = next_layer_type::executor_type;
   using Buffers = SerialWrites::Buffers;
 
@@ -100,7 +100,7 @@ class ClosingTcpStream {
   // Only while draining: most connections never do.
   struct Draining {
     explicit Draining(const executor_type& executor) : limit(executor) {}
-    boost::asio::steady_timer limit;
+    NetworkTimer limit;
     std::array<char, 2048> dropped{};
     bool done = false;
   };

@@ -4,7 +4,7 @@
 
 namespace wsserver {
 
-SerialWrites::SerialWrites(boost::asio::ip::tcp::socket& socket) : socket_(socket) {
+SerialWrites::SerialWrites(NetworkSocket& socket) : socket_(socket) {
   // Without it a write the socket cannot take at once would wait for the peer.
   boost::system::error_code ignored;
   socket_.non_blocking(true, ignored);

@@ -3,13 +3,14 @@
 #include <boost/asio/any_completion_handler.hpp>
 #include <boost/asio/async_result.hpp>
 #include <boost/asio/buffer.hpp>
-#include <boost/asio/ip/tcp.hpp>
 #include <boost/system/error_code.hpp>
 
 #include <cstddef>
 #include <list>
 #include <utility>
 #include <vector>
+
+#include "wsserver/networksocket.hpp"
 
 namespace wsserver {
 
@@ -23,7 +24,7 @@ class SerialWrites {
   using Signature = void(boost::system::error_code, size_t);
 
   // Puts the socket in non-blocking mode for WriteAtOnce.
-  explicit SerialWrites(boost::asio::ip::tcp::socket& socket);
+  explicit SerialWrites(NetworkSocket& socket);
 
   // When no write is under way, sends what the socket takes at once, without waiting, and drops it
   // from `buffers`; true when nothing is left. A failure is left for AsyncWrite to report. Most
@@ -53,7 +54,7 @@ class SerialWrites {
 
   void startNext();
 
-  boost::asio::ip::tcp::socket& socket_;
+  NetworkSocket& socket_;
   Buffers current_;           // of the write under way
   std::list<Write> waiting_;  // at most one per writer, and each has one write at a time
   bool writing_ = false;

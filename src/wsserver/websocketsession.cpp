@@ -58,7 +58,7 @@ WebSocketSession::WebSocketSession(net::ip::tcp::socket&& socket, hub::Connectio
                                    http::ConnectionSlot slot)
     : hub::HubConnection(std::move(identity)),
       slot_(std::move(slot)),
-      ws_(std::move(socket), options.closeTimeout),
+      ws_(OnPlainExecutor(std::move(socket)), options.closeTimeout),
       executor_(ws_.get_executor()),
       options_(options),
       submit_(std::move(submit)),

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/message.hpp>
 #include <boost/beast/http/string_body.hpp>
@@ -20,6 +19,7 @@
 #include "platform/http/connectionslot.hpp"
 #include "platform/metrics/metrics.hpp"
 #include "wsserver/closingtcpstream.hpp"
+#include "wsserver/networksocket.hpp"
 #include "wsserver/textframeheader.hpp"
 #include "wsserver/writestarts.hpp"
 
@@ -51,7 +51,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
  public:
   using UpgradeRequest = boost::beast::http::request<boost::beast::http::string_body>;
 
-  // The socket's context must be run by one thread. The slot is the connection's place under the server's
+  // The socket must be made on an io_context run by one thread. The slot is the connection's place under the server's
   // cap, held for as long as the session lives.
   WebSocketSession(boost::asio::ip::tcp::socket&& socket, hub::ConnectionIdentity identity, hub::SubmitHubEvent submit,
                    const WebSocketOptions& options, http::ConnectionSlot slot);
@@ -113,7 +113,7 @@ class WebSocketSession : public hub::HubConnection, public std::enable_shared_fr
   bool compressedFrames_ = false;
 
   // Network thread only: the watch on a silent peer.
-  boost::asio::steady_timer silenceTimer_;
+  NetworkTimer silenceTimer_;
   std::chrono::steady_clock::time_point lastReceived_;
   bool reading_ = false;                   // a read is pending (not while the hub holds the next one back)
   std::atomic<size_t> messagesAtHub_ = 0;  // submitted and not yet taken by the hub
