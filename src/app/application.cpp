@@ -127,7 +127,7 @@ Application::Application(settings::Settings settings)
       hub_(registry_, users_, presence_, delivery_,
            {.shared = [this] { return snapshot_.BuildShared(); },
             .forUser = [this](const std::string& userId, const hub::UserRows& rows,
-                              std::string_view shared) { return snapshot_.Build(userId, rows, shared); }},
+                              const hub::SharedState& shared) { return snapshot_.Build(userId, rows, shared); }},
            commands_, permissionCheck(permissions_), activityLog_, clock_, metrics_,
            // The server is built after the hub, which posts only once both have started.
            [this](std::function<void()> work) { server_.PostBlockingWork(std::move(work)); }),

@@ -175,7 +175,7 @@ void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
 
   // What the burst's dashboards are shown alike is read once, now that they are all registered:
   // a change made after this read reaches them as a frame that follows their state.
-  const auto shared = std::make_shared<const std::string>(readSharedState());
+  const auto shared = std::make_shared<const SharedState>(readSharedState());
   // Each dashboard's initial state goes out from the helper that built it, so that a burst holds
   // no more than a few at a time. What other threads (runs, requests) send a registered dashboard
   // meanwhile waits in its hold and follows its state. The presence messages, which reach the

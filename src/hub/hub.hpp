@@ -13,6 +13,7 @@
 #include "hub/commandtable.hpp"
 #include "hub/hubevents.hpp"
 #include "hub/parallelwork.hpp"
+#include "hub/sharedstate.hpp"
 #include "hub/userrows.hpp"
 #include "logs/activitylog.hpp"
 #include "platform/metrics/metrics.hpp"
@@ -28,9 +29,9 @@ namespace hub {
 struct InitialStateBuilder {
   // What every dashboard is shown alike, read once for a burst of registrations.
   std::function<std::string()> shared;
-  // The whole body for a user, from the user's rows the hub has read already and the burst's
-  // shared part; empty when it cannot be written.
-  std::function<std::string(const std::string& userId, const UserRows& rows, std::string_view shared)> forUser;
+  // The whole body for a user, from the user's rows the hub has read already and what the burst's
+  // states share; empty when it cannot be written.
+  std::function<std::string(const std::string& userId, const UserRows& rows, const SharedState& shared)> forUser;
 };
 
 // Takes registrations, messages and disconnections of dashboard connections from one FIFO in

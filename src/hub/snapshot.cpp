@@ -85,12 +85,15 @@ std::string Snapshot::BuildShared() const {
   return text;
 }
 
-std::string Snapshot::Build(const std::string& userId, const UserRows& rows, std::string_view shared) const {
+std::string Snapshot::Build(const std::string& userId, const UserRows& rows, const SharedState& shared) const {
   const records::User& user = rows.user;
   UserData data{user.Id, user.RoleId, user.Username, user.Email, rows.sessions, {}, {}};
-  if (!user.Id.empty()) data.Permissions = permissions_.GetPermissionsByRoleId(user.RoleId);
+  // A role's users of one burst are shown one read of its permissions.
+  if (!user.Id.empty())
+    data.Permissions = shared.PermissionsOf(
+        user.RoleId, [this](const std::string& roleId) { return permissions_.GetPermissionsByRoleId(roleId); });
   data.ApiKeys = apiKeysOf(userId);
-  return MarshalInitialState(data, shared);
+  return MarshalInitialState(data, shared.Text());
 }
 
 }  // namespace hub

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "accounts/permissions.hpp"
+#include "hub/sharedstate.hpp"
 #include "hub/snapshotrecords.hpp"
 #include "hub/userrows.hpp"
 #include "realtime/registry.hpp"
@@ -47,8 +48,8 @@ class Snapshot {
   // failed read leaves its list empty (logged).
   std::string BuildShared() const;
   // The state for this user, whose own rows are read already, around the shared part, as JSON
-  // text; a failed read of the user's keys leaves them empty (logged).
-  std::string Build(const std::string& userId, const UserRows& rows, std::string_view shared) const;
+  // text; a failed read of the user's keys or permissions leaves them empty (logged).
+  std::string Build(const std::string& userId, const UserRows& rows, const SharedState& shared) const;
 
  private:
   std::vector<AllUsers> allUsers() const;

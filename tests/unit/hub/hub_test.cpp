@@ -207,9 +207,9 @@ class Hub : public ::testing::Test {
       delivery,
       {.shared = [this] { return "shared read " + std::to_string(++sharedReads); },
        .forUser =
-           [this](const std::string& userId, const hub::UserRows& rows, std::string_view shared) {
+           [this](const std::string& userId, const hub::UserRows& rows, const hub::SharedState& shared) {
              snapshotRows.push_back(rows);
-             sharedParts.emplace_back(shared);
+             sharedParts.push_back(shared.Text());
              duringSnapshot();
              return base::MarshalJson(boost::json::object{{"For", userId}});
            }},

@@ -125,7 +125,7 @@ TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
                                 ++workflowReads;
                                 return true;
                               }});
-  auto state = snapshot.Build("u", {}, snapshot.BuildShared());
+  auto state = snapshot.Build("u", {}, hub::SharedState(snapshot.BuildShared()));
   EXPECT_EQ(workflowReads, 3);
   EXPECT_EQ(state, R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
                    R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"
