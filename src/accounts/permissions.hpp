@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "records/user.hpp"
 #include "store/rolesrepository.hpp"
 #include "store/usersrepository.hpp"
 
@@ -19,6 +20,9 @@ class Permissions {
   bool HasPermission(const std::string& userId, std::string_view permission) const;
   // HasPermission for a per-category permission template ("...XY...") and the category named in a request.
   bool HasXYPermission(const std::string& userId, std::string_view permissionTemplate, std::string_view category) const;
+  // HasPermission of each of the permissions, for a user whose row (RoleId, Deactivated) the caller
+  // has just read: one read of the role's permissions for all of them.
+  bool HoldsEveryPermission(const records::User& user, const std::vector<std::string>& permissions) const;
   // The permissions granted to the role, in row order; empty (and logged) when they cannot be read.
   std::vector<std::string> GetPermissionsByRoleId(const std::string& roleId) const;
 

@@ -24,7 +24,7 @@ std::optional<http::Response> Authentication::UserSession(http::Request& request
   if (!session.ok() || !*session) return refusal();
   // The column's collation may ignore letter case; the stored bytes decide.
   if ((*session)->Id != digest || (*session)->ExpiresAt <= clock_.Now()) return refusal();
-  request.context = CallingUser{.userId = (*session)->UserId, .sessionId = digest};
+  request.context = CallingUser{.userId = (*session)->UserId, .sessionId = digest, .keyOwner = std::nullopt};
   return std::nullopt;
 }
 
@@ -43,15 +43,15 @@ std::optional<http::Response> Authentication::ApiKey(http::Request& request) con
   if (!token) return refusal();
   const std::string digest = crypto::Sha256Hex(*token);
   auto key = apiKeys_.FindByToken(digest);
-  if (!key.ok() || !*key || (*key)->Token != digest) return refusal();
-  const std::string keyId = (*key)->Id;
-  const std::string ownerId = (*key)->UserId;
-  const uint64_t usageCount = (*key)->UsageCount + 1;
+  if (!key.ok() || !*key || (*key)->key.Token != digest) return refusal();
+  const std::string keyId = (*key)->key.Id;
+  const std::string ownerId = (*key)->key.UserId;
+  const uint64_t usageCount = (*key)->key.UsageCount + 1;
 
   // A failed count goes unnoticed: the key is valid all the same.
   const base::Time now = clock_.Now();
   apiKeys_.CountUse(keyId, now).Tolerate();
-  request.context = CallingUser{.userId = ownerId, .sessionId = {}};
+  request.context = CallingUser{.userId = ownerId, .sessionId = {}, .keyOwner = std::move((*key)->owner)};
   delivery_.SendMessageToUser(
       ownerId, "",
       {base::SentCmd::NewApiKeyUsageCount,

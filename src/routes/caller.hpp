@@ -1,7 +1,10 @@
 #pragma once
 
 #include <any>
+#include <optional>
 #include <string>
+
+#include "records/user.hpp"
 
 #include "platform/http/http.hpp"
 
@@ -11,6 +14,9 @@ namespace routes {
 struct CallingUser {
   std::string userId;
   std::string sessionId;  // the stored form of the session id (its digest); empty for an API key
+  // For an API key, the owner's row as the key's lookup read it (Id, RoleId, Deactivated), for the
+  // route's permission check; empty for a session and for a key whose owner is gone.
+  std::optional<records::User> keyOwner;
 };
 
 struct CallingScanner {

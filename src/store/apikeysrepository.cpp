@@ -10,13 +10,25 @@ Outcome<std::vector<records::UserApiKey>> ApiKeysRepository::KeysOfUser(const st
                  UserApiKeyFromRow);
 }
 
-Outcome<std::optional<records::UserApiKey>> ApiKeysRepository::FindByToken(const std::string& digest) {
-  return FirstRow(
-      db_.Query("SELECT id, user_id, token, usage_count FROM user_api_keys WHERE token = ? LIMIT 1", {digest}),
-      [](const Row& row) {
-        return records::UserApiKey{
-            .Id = row.Text(0), .Token = row.Text(2), .UserId = row.Text(1), .Name = {}, .UsageCount = row.Uint(3)};
-      });
+Outcome<std::optional<KeyWithOwner>> ApiKeysRepository::FindByToken(const std::string& digest) {
+  return FirstRow(db_.Query("SELECT k.id, k.user_id, k.token, k.usage_count, u.id, u.role_id, u.deactivated"
+                            " FROM user_api_keys k LEFT JOIN users u ON u.id = k.user_id WHERE k.token = ? LIMIT 1",
+                            {digest}),
+                  [](const Row& row) {
+                    KeyWithOwner found{.key = {.Id = row.Text(0),
+                                               .Token = row.Text(2),
+                                               .UserId = row.Text(1),
+                                               .Name = {},
+                                               .UsageCount = row.Uint(3)},
+                                       .owner = std::nullopt};
+                    if (!row.IsNull(4)) {
+                      found.owner.emplace();
+                      found.owner->Id = row.Text(4);
+                      found.owner->RoleId = row.Text(5);
+                      found.owner->Deactivated = row.Bool(6);
+                    }
+                    return found;
+                  });
 }
 
 Outcome<> ApiKeysRepository::InsertKey(const records::UserApiKey& key) {

@@ -11,6 +11,13 @@
 
 namespace store {
 
+// A key as the authentication of a request reads it, with its owner's row from the same statement,
+// so that the route's permission check needs no read of the user of its own.
+struct KeyWithOwner {
+  records::UserApiKey key;             // only Id, UserId, Token and UsageCount read
+  std::optional<records::User> owner;  // only Id, RoleId and Deactivated read; none when the owner is gone
+};
+
 // Every statement on the user_api_keys table. A key's token is stored as its digest. Methods are
 // virtual so that unit tests can stand in for MariaDB.
 class ApiKeysRepository {
@@ -19,8 +26,8 @@ class ApiKeysRepository {
   virtual ~ApiKeysRepository() = default;
 
   virtual Outcome<std::vector<records::UserApiKey>> KeysOfUser(const std::string& userId);
-  // The key holding the digest, with only its Id, UserId, Token and UsageCount read.
-  virtual Outcome<std::optional<records::UserApiKey>> FindByToken(const std::string& digest);
+  // The key holding the digest, with its owner.
+  virtual Outcome<std::optional<KeyWithOwner>> FindByToken(const std::string& digest);
   virtual Outcome<> InsertKey(const records::UserApiKey& key);
   // The database adds the one, so simultaneous uses are all counted.
   virtual Outcome<> CountUse(const std::string& keyId, base::Time usedAt);

@@ -25,11 +25,19 @@ Outcome<std::vector<std::string>> RolesRepository::PermissionsOfRole(const std::
   return FirstColumn(db_.Query("SELECT permission_id FROM role_permissions WHERE role_id = ?", {roleId}));
 }
 
-Outcome<bool> RolesRepository::RoleHasPermission(const std::string& roleId, const std::string& permission) {
-  auto granted = FirstColumn(db_.Query(
-      "SELECT permission_id FROM role_permissions WHERE role_id = ? AND permission_id = ?", {roleId, permission}));
+Outcome<bool> RolesRepository::RoleHasEveryPermission(const std::string& roleId,
+                                                      const std::vector<std::string>& permissions) {
+  std::string sql = "SELECT permission_id FROM role_permissions WHERE role_id = ? AND permission_id IN (?";
+  for (size_t i = 1; i < permissions.size(); ++i) sql += ", ?";
+  sql += ")";
+  std::vector<Param> params{roleId};
+  params.insert(params.end(), permissions.begin(), permissions.end());
+  auto granted = FirstColumn(db_.Query(sql, params));
   if (!granted.ok()) return Outcome<bool>::Failure(granted.error());
-  return std::find(granted->begin(), granted->end(), permission) != granted->end();
+  // The column's collation may ignore letter case; the stored bytes decide.
+  return std::all_of(permissions.begin(), permissions.end(), [&](const std::string& permission) {
+    return std::find(granted->begin(), granted->end(), permission) != granted->end();
+  });
 }
 
 Outcome<std::vector<std::string>> RolesRepository::RoleIdsWithPermission(const std::string& permission) {

@@ -27,7 +27,8 @@ class RolesRepository {
 
   // Permissions
   virtual Outcome<std::vector<std::string>> PermissionsOfRole(const std::string& roleId);
-  virtual Outcome<bool> RoleHasPermission(const std::string& roleId, const std::string& permission);
+  // Whether the role holds every one of the permissions (at least one), compared byte for byte; one statement.
+  virtual Outcome<bool> RoleHasEveryPermission(const std::string& roleId, const std::vector<std::string>& permissions);
   // The ids of the roles that hold the permission, one per row (a role listed twice holds it twice).
   virtual Outcome<std::vector<std::string>> RoleIdsWithPermission(const std::string& permission);
   // One row per permission, duplicates included; nothing is written for an empty list.

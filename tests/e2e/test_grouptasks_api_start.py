@@ -14,6 +14,7 @@ MAY_START = ("user_profile.api_keys", "group_tasks.overview.alpha.new_task",
              "group_tasks.overview.nope.new_task")
 OWNERS = {"starter": MAY_START,
           "deactivated": MAY_START,
+          "gone": MAY_START,
           "no api keys": ("group_tasks.overview.alpha.new_task",),
           "no start": ("user_profile.api_keys",)}
 INPUTS = [{"parameterName": "customer", "type": "text", "displayName": "Customer"},
@@ -40,6 +41,7 @@ def api(server, db, groups, tmp_path):
         owners[owner] = create_user(db, f"owner{number}", create_role(db, permissions, owner, number + 1))
         keys[owner] = insert_api_key(db, owners[owner], f"key-{number}")
     db.execute("UPDATE users SET deactivated = 1 WHERE id = %s", owners["deactivated"])
+    db.execute("DELETE FROM users WHERE id = %s", owners["gone"])
     return running, keys, owners, flag
 
 
@@ -87,6 +89,7 @@ REFUSALS = {
     "owner may not use keys": ("no api keys", {}, 401, "Unauthorized"),
     "owner may not start": ("no start", {}, 401, "Unauthorized"),
     "owner deactivated": ("deactivated", {}, 401, "Unauthorized"),
+    "owner deleted, key kept": ("gone", {}, 401, "Unauthorized"),
 }
 
 

@@ -24,6 +24,7 @@ def follow(server, db, groups):
     viewer = create_user(db, "viewer", create_role(db, ["group_tasks.overview.alpha.view"], "viewer", 2))
     outsider = create_user(db, "outsider", create_role(db, ["group_tasks.overview.beta.view"], "outsider", 3))
     return running, {"key": {"X-Api-Key": insert_api_key(db, starter, "key-1")},
+                     "outsider's key": {"X-Api-Key": insert_api_key(db, outsider, "key-2")},
                      "viewer": {"X-Authorization": create_session(db, viewer)},
                      "outsider": {"X-Authorization": create_session(db, outsider)}}, starter
 
@@ -70,12 +71,13 @@ def test_a_script_follows_the_run_it_started_to_its_end(follow, db):
     assert stored_log == "two\n"
 
 
-def test_a_session_reads_a_group_task_of_a_category_it_may_view(follow):
+def test_a_session_or_key_reads_a_group_task_of_a_category_it_may_view(follow):
     running, headers, _ = follow
     group_task_id = start(running, headers["key"]).headers["X-Group-Task-Id"]
 
     assert poll_until_finished(running, group_task_id, headers["viewer"])["Id"] == group_task_id
     assert get(running, group_task_id, headers["outsider"]).status_code == 403
+    assert get(running, group_task_id, headers["outsider's key"]).status_code == 403
 
 
 @pytest.mark.parametrize("path, headers, status", [

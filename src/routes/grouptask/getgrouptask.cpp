@@ -1,5 +1,6 @@
 #include <boost/json.hpp>
 
+#include "accounts/systempermissions.hpp"
 #include "base/permissionids.hpp"
 #include "base/utils.hpp"
 #include "platform/files/files.hpp"
@@ -7,6 +8,17 @@
 #include "routes/grouptask/grouptask.hpp"
 
 namespace routes::grouptask {
+
+namespace {
+
+// A key's owner was read with the key; a session's user is read here.
+bool mayView(const accounts::Permissions& permissions, const CallingUser& caller, std::string_view category) {
+  const std::string permission = accounts::ConvertXYPermission(base::permission::kViewCategory, category);
+  if (caller.keyOwner) return permissions.HoldsEveryPermission(*caller.keyOwner, {permission});
+  return permissions.HasPermission(caller.userId, permission);
+}
+
+}  // namespace
 
 http::Response GetGroupTask(const accounts::Permissions& permissions, store::GroupTasksRepository& groupTasks,
                             http::Request& request) {
@@ -20,8 +32,7 @@ http::Response GetGroupTask(const accounts::Permissions& permissions, store::Gro
   // The column's collation may ignore letter case; the stored bytes decide.
   if (!*groupTask || (*groupTask)->Id != groupTaskId) return http::Response::Status(404);
 
-  const std::string& userId = CallerOf<CallingUser>(request).userId;
-  if (!permissions.HasXYPermission(userId, base::permission::kViewCategory, (*groupTask)->Category)) {
+  if (!mayView(permissions, CallerOf<CallingUser>(request), (*groupTask)->Category)) {
     return http::Response::Status(403);
   }
 

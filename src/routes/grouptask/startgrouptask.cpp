@@ -2,6 +2,7 @@
 
 #include <boost/json.hpp>
 
+#include "accounts/systempermissions.hpp"
 #include "base/permissionids.hpp"
 #include "base/utils.hpp"
 #include "base/validator.hpp"
@@ -24,9 +25,13 @@ http::Response scriptCallback(std::string_view error) {
   return response;
 }
 
-bool mayStartByApiKey(const accounts::Permissions& permissions, const std::string& userId, std::string_view category) {
-  return permissions.HasPermission(userId, base::permission::kUseApiKeys) &&
-         permissions.HasXYPermission(userId, base::permission::kStartGroupTask, category);
+// The key's owner as the key's lookup read them, so both permissions take one read.
+bool mayStartByApiKey(const accounts::Permissions& permissions, const routes::CallingUser& caller,
+                      std::string_view category) {
+  return caller.keyOwner &&
+         permissions.HoldsEveryPermission(*caller.keyOwner,
+                                          {std::string(base::permission::kUseApiKeys),
+                                           accounts::ConvertXYPermission(base::permission::kStartGroupTask, category)});
 }
 
 }  // namespace
@@ -41,8 +46,9 @@ http::Response StartGroupTask(const accounts::Permissions& permissions, const wo
     return http::Response::Json(400, list);
   }
 
-  const std::string& userId = routes::CallerOf<routes::CallingUser>(request).userId;
-  if (!mayStartByApiKey(permissions, userId, body.Category)) return http::Response::Status(401);
+  const auto& caller = routes::CallerOf<routes::CallingUser>(request);
+  if (!mayStartByApiKey(permissions, caller, body.Category)) return http::Response::Status(401);
+  const std::string& userId = caller.userId;
 
   records::CategoryGroup categoryGroup = categoryGroups.ByCategory(body.Category);
   if (categoryGroup.Category.empty()) return scriptCallback("Category not found");
