@@ -143,15 +143,16 @@ def main():
             # change in the machine's load meets both alike. The direct starts get the server's
             # environment, so both start the same interpreter the same way. A bare start swings by
             # half from one moment to the next here, more than the few per cent to be told apart:
-            # each turn is a pair (its step against the median of its own direct starts), and the
-            # ratio reported is the median of the pairs.
+            # each turn is a pair (its step, a tenth of its group task, against the mean of its own
+            # ten direct starts: both are ten starts' worth), and the ratio reported is the median of
+            # the pairs.
             per_step, direct, ratios = [], [], []
             for _ in range(options.runs):
                 step = run_group_task(port, dashboard, options.via, api_key) / STEPS
                 starts = [direct_start(script, workdir, env) for _ in range(STEPS)]
                 per_step.append(step)
                 direct += starts
-                ratios.append(step / statistics.median(starts))
+                ratios.append(step / statistics.fmean(starts))
 
             print(f"{STEPS} no-op steps per group task, started via {options.via}, python3 = {shutil.which('python3')}")
             report("step in a group task (per step)", per_step)
