@@ -3,7 +3,7 @@
 same script with python3 directly, both measured in the same run. Starts its own private MariaDB
 (scripts/dev-db) in memory and its own server.
 
-    bench/grouptask_steps.py [--via http|ws] [RUNS]     (build/stepdeck, or STEPDECK_BINARY)
+    bench/grouptask_steps.py [--via http|ws] [TURNS]    (build/stepdeck, or STEPDECK_BINARY; 30 turns)
 
 --via http (default) starts each group task with POST /v1/grouptasks/start and an API key; --via ws
 with dashboard command 1. A dashboard connection waits for the finished group task either way.
@@ -120,7 +120,7 @@ def report(label, seconds):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--via", choices=("http", "ws"), default="http")
-    parser.add_argument("runs", type=int, nargs="?", default=5)
+    parser.add_argument("runs", type=int, nargs="?", default=30)
     options = parser.parse_args()
 
     workdir = Path(tempfile.mkdtemp(prefix="stepdeck-bench-run."))
@@ -141,17 +141,25 @@ def main():
             run_group_task(port, dashboard, options.via, api_key)  # warm-up: folders, caches, connections
             # The two take turns, a group task then as many direct starts as it has steps, so that a
             # change in the machine's load meets both alike. The direct starts get the server's
-            # environment, so both start the same interpreter the same way.
-            per_step, direct = [], []
+            # environment, so both start the same interpreter the same way. A bare start swings by
+            # half from one moment to the next here, more than the few per cent to be told apart:
+            # each turn is a pair (its step, a tenth of its group task, against the mean of its own
+            # ten direct starts: both are ten starts' worth), and the ratio reported is the median of
+            # the pairs.
+            per_step, direct, ratios = [], [], []
             for _ in range(options.runs):
-                per_step.append(run_group_task(port, dashboard, options.via, api_key) / STEPS)
-                direct += [direct_start(script, workdir, env) for _ in range(STEPS)]
+                step = run_group_task(port, dashboard, options.via, api_key) / STEPS
+                starts = [direct_start(script, workdir, env) for _ in range(STEPS)]
+                per_step.append(step)
+                direct += starts
+                ratios.append(step / statistics.fmean(starts))
 
             print(f"{STEPS} no-op steps per group task, started via {options.via}, python3 = {shutil.which('python3')}")
             report("step in a group task (per step)", per_step)
             report("python3 started directly", direct)
             overhead = statistics.median(per_step) - statistics.median(direct)
             print(f"server overhead per step (median difference): {overhead * 1000:.2f} ms")
+            print(f"step / direct start, median of {len(ratios)} paired turns: {statistics.median(ratios):.3f}")
             mariadb.drop_database(name)
         finally:
             if server:

@@ -3,6 +3,7 @@
 #include <spdlog/spdlog.h>
 
 #include <boost/json/value_from.hpp>
+#include <chrono>
 
 #include "base/globals.hpp"
 
@@ -65,11 +66,19 @@ void GroupTaskRecords::UpdateStep(const records::GroupTaskSteps& step) const {
   delivery_.BroadcastMessage({.Cmd = base::SentCmd::UpdateGroupTaskStep, .Body = boost::json::value_from(step)});
 }
 
-void GroupTaskRecords::Finish(const std::string& groupTaskId) const {
+void GroupTaskRecords::Finish(const std::string& groupTaskId, records::GroupTasks* knownRow) const {
   records::GroupTasks finished;
   finished.Status = base::GroupTasksStatusFinished;
-  finished.EndedAt = clock_.Now();
-  Update(groupTaskId, finished);
+  // To the millisecond, as the column keeps it, so that a known row holds the end time as stored.
+  finished.EndedAt = std::chrono::floor<std::chrono::milliseconds>(clock_.Now());
+  if (knownRow) {
+    write(groupTaskId, finished);
+    knownRow->Status = finished.Status;
+    knownRow->EndedAt = finished.EndedAt;
+    announce(*knownRow);
+  } else {
+    Update(groupTaskId, finished);
+  }
   taskFolders_.Remove(groupTaskId);
   // They are shown only with steps that wait for their inputs, and a finished group task has none.
   stepInputs_.ForgetGroupTask(groupTaskId);

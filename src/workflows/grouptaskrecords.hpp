@@ -46,8 +46,9 @@ class GroupTaskRecords {
   void UpdateStep(const records::GroupTaskSteps& step) const;
 
   // Status finished with the end time (command 6), the group task folder and the values typed
-  // for its steps removed, entry 2 "finished".
-  void Finish(const std::string& groupTaskId) const;
+  // for its steps removed, entry 2 "finished". With the row its run knows (see UpdateKnownRow),
+  // the row as finished is announced without reading it back.
+  void Finish(const std::string& groupTaskId, records::GroupTasks* knownRow = nullptr) const;
 
  private:
   // The set fields of the update, logged when the write fails.

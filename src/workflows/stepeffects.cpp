@@ -24,7 +24,7 @@ struct Applier {
   }
   void operator()(const WriteGroupTaskStatus& write) const { updateGroupTask(0, write.status); }
   void operator()(const MoveToStep& move) const { updateGroupTask(move.step, 0); }
-  void operator()(const FinishGroupTask&) const { records.Finish(step.GroupTasksId); }
+  void operator()(const FinishGroupTask&) const { records.Finish(step.GroupTasksId, knownRow); }
   void operator()(const StepStatusEntry& entry) const {
     activityLog.Add(logs::GroupTasksEntry::StepStatusChanged,
                     {{"taskStepId", step.Id}, {"groupTaskId", step.GroupTasksId}, {"status", entry.status}});

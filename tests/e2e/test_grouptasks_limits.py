@@ -2,6 +2,7 @@
 on by name), a number of scripts at once, the default time limit of steps and pip3's own."""
 import json
 import os
+import signal
 import time
 
 from commands import Received, Sent
@@ -11,16 +12,24 @@ from harness import (group_task_log, grouptasks_log, log_data, run_messages_unti
 
 SECRETS = ("MARIADB_PASSWORD", "MASTER_ACCOUNT_INITIAL_PASSWORD", "INVENTORY_TOKEN")
 PRINT_ENVIRONMENT = "import json, os\nprint(json.dumps(dict(os.environ)))\n"
+PRINT_SIGNAL_SETS = ("import json\n"
+                     "fields = dict(line.split(':\\t') for line in open('/proc/self/status').read().splitlines())\n"
+                     "print(json.dumps({name: int(fields[name], 16) for name in ('SigBlk', 'SigIgn')}))\n")
 
 
-def step_environment(server, db, groups, settings):
-    write_task_group(groups, "env", CATEGORY, [task_definition("env.py")], {"env.py": PRINT_ENVIRONMENT})
-    server.settings = {**server.settings, "INVENTORY_TOKEN": "inventory-secret", **settings}
+def step_printout(server, db, groups, script, settings=None):
+    """What a one-step group whose script prints one JSON value printed."""
+    write_task_group(groups, "printing", CATEGORY, [task_definition("print.py")], {"print.py": script})
+    server.settings = {**server.settings, **(settings or {})}
     running, dashboard = open_master(server, db)
-    start(dashboard, "env")
+    start(dashboard, "printing")
     messages = run_messages_until(dashboard, TASK_UPDATED, Status=1)
     [ended] = [body for cmd, body in messages if cmd == STEP_UPDATED]
     return json.loads(ended["Log"])
+
+
+def step_environment(server, db, groups, settings):
+    return step_printout(server, db, groups, PRINT_ENVIRONMENT, {"INVENTORY_TOKEN": "inventory-secret", **settings})
 
 
 def test_a_step_sees_none_of_the_servers_secrets(server, db, groups):
@@ -33,6 +42,15 @@ def test_a_secret_named_for_passing_on_reaches_the_step(server, db, groups):
     environment = step_environment(server, db, groups, {"STEP_ENVIRONMENT_PASSTHROUGH": " INVENTORY_TOKEN ,"})
     assert environment["INVENTORY_TOKEN"] == "inventory-secret"
     assert "MARIADB_PASSWORD" not in environment
+
+
+def test_a_step_starts_with_no_signal_blocked_and_none_ignored(server, db, groups):
+    # Whatever the thread that starts a step blocks, the step starts with nothing blocked.
+    status = step_printout(server, db, groups, PRINT_SIGNAL_SETS)
+    assert status["SigBlk"] == 0
+    # Python itself ignores SIGPIPE and SIGXFSZ as it starts; nothing else of the standard signals.
+    ignored = {number for number in range(1, 32) if status["SigIgn"] >> (number - 1) & 1}
+    assert ignored <= {signal.SIGPIPE, signal.SIGXFSZ}
 
 
 def test_steps_beyond_the_concurrency_limit_wait_their_turn(server, db, groups, tmp_path):

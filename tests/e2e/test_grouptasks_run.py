@@ -60,13 +60,15 @@ def test_every_announcement_of_a_run_shows_the_row_as_stored(server, db, groups)
     updates = [body for cmd, body in messages if cmd == TASK_UPDATED]
     assert [(u["CurrentTasksStep"], u["Status"]) for u in updates] == [(1, 2), (2, 2), (2, 2), (3, 2), (3, 2),
                                                                         (3, 1)]
-    # The last one is read back after the finish: everything else of the row is what every one showed.
+    # The last one shows the finish: everything else of the row is what every one showed.
     finished = updates[-1]
     unchanged = {key: value for key, value in finished.items() if key not in ("CurrentTasksStep", "Status", "EndedAt")}
     for update in updates:
         assert {key: update[key] for key in unchanged} == unchanged
         assert update["EndedAt"] == ZERO_TIME or update is finished
-    assert finished["Id"] == task["Id"] and stored_task(db, task["Id"])["CurrentTasksStep"] == 3
+    stored = stored_task(db, task["Id"])
+    assert finished["Id"] == task["Id"] and stored["CurrentTasksStep"] == 3
+    assert parse_time(finished["EndedAt"]).astimezone().replace(tzinfo=None) == stored["EndedAt"]
 
 
 def test_steps_wait_for_inputs_and_get_them_as_separate_arguments(server, db, groups):

@@ -56,8 +56,9 @@ struct FileActions {
   FileActions& operator=(const FileActions&) = delete;
 };
 
-// A process group of the child's own, no blocked signals, and the signals the server handles or
-// ignores back at their defaults (an ignored signal would stay ignored across exec).
+// A process group of the child's own, no blocked signals, and every signal back at its default
+// disposition: one the server ignores, or was started with ignored, would stay ignored across exec.
+// Naming them all also spares the child asking for each one's disposition before it sets it.
 struct SpawnAttributes {
   posix_spawnattr_t attributes;
   SpawnAttributes() {
@@ -67,12 +68,9 @@ struct SpawnAttributes {
     sigset_t none;
     sigemptyset(&none);
     posix_spawnattr_setsigmask(&attributes, &none);
-    sigset_t defaults;
-    sigemptyset(&defaults);
-    for (int signal : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGCHLD}) {
-      sigaddset(&defaults, signal);
-    }
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    sigset_t every;
+    sigfillset(&every);
+    posix_spawnattr_setsigdefault(&attributes, &every);
   }
   ~SpawnAttributes() { posix_spawnattr_destroy(&attributes); }
   SpawnAttributes(const SpawnAttributes&) = delete;

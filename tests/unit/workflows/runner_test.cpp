@@ -159,8 +159,8 @@ TEST_F(RunnerTest, ARunOnTheCallingThreadAppliesTheDecisionInOrder) {
 
 // The record of a step that the run goes on from is written while the next script starts, and
 // still before anything of the next step: the order of the writes is that of the steps. Once the
-// run has read its group task back, it writes only what changes the row and reads it no more
-// (but for the finish).
+// run has read its group task back, it writes only what changes the row and reads it no more,
+// the finish included.
 TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
   folders.GroupTasksGroups = (root / "groups").string() + "/";
   const std::string running = "task " + std::to_string(base::GroupTasksStatusRunning);
@@ -176,7 +176,7 @@ TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
   const std::vector<std::string> read = {"insert step", running, "step 1", nextStep, "insert step"};
   for (const Case& c :
        {Case{"finishes", false, false, {"step 1", "task 1"}, 4}, Case{"waits", true, false, {"task 5", "step 5"}, 4},
-        Case{"finishes-read", false, true, {"step 1", "task 1"}, 2},
+        Case{"finishes-read", false, true, {"step 1", "task 1"}, 1},
         Case{"waits-read", true, true, {"task 5", "step 5"}, 1}}) {
     repository.stored.reset();
     if (c.readable) {

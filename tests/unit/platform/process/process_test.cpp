@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,6 +115,55 @@ TEST(ProcessRun, TheChildLeadsItsOwnProcessGroup) {
   EXPECT_GT(group, 0);
   EXPECT_EQ(std::stoi(result.output), group);
   EXPECT_NE(group, ::getpgrp());
+}
+
+// Sets a signal's disposition for the length of a test.
+class Disposition {
+ public:
+  Disposition(int signal, void (*handler)(int)) : signal_(signal) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    ::sigaction(signal_, &action, &saved_);
+  }
+  ~Disposition() { ::sigaction(signal_, &saved_, nullptr); }
+  Disposition(const Disposition&) = delete;
+  Disposition& operator=(const Disposition&) = delete;
+
+ private:
+  int signal_;
+  struct sigaction saved_ {};
+};
+
+// A signal set of /proc/PID/status ("SigBlk", "SigIgn", "SigCgt"), bit N-1 for signal N.
+uint64_t signalSet(const std::string& status, const std::string& name) {
+  size_t at = status.find(name + ":\t");
+  if (at == std::string::npos) return ~uint64_t{0};
+  return std::stoull(status.substr(at + name.size() + 2, 16), nullptr, 16);
+}
+
+void handleNothing(int) {}
+
+TEST(ProcessRun, TheChildStartsWithNoSignalBlockedIgnoredOrHandled) {
+  Disposition handled(SIGTERM, handleNothing);
+  Disposition pipe(SIGPIPE, SIG_IGN);
+  Disposition hangUp(SIGHUP, SIG_IGN);
+  Disposition windowChange(SIGWINCH, SIG_IGN);
+  Disposition realTime(SIGRTMIN + 1, SIG_IGN);
+  sigset_t every;
+  sigset_t mask;
+  sigfillset(&every);
+  pthread_sigmask(SIG_BLOCK, &every, &mask);
+  auto result = process::Run({.program = "cat", .args = {"/proc/self/status"}, .workdir = "/"});
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+
+  EXPECT_EQ(signalSet(result.output, "SigBlk"), 0u) << result.output;
+  EXPECT_EQ(signalSet(result.output, "SigCgt"), 0u) << result.output;
+  const uint64_t ignored = signalSet(result.output, "SigIgn");
+  // Between the standard signals and SIGRTMIN lie the C library's own, which its spawn sets itself.
+  for (int signal = 1; signal <= 64; ++signal) {
+    if (signal >= 32 && signal < SIGRTMIN) continue;
+    EXPECT_EQ((ignored >> (signal - 1)) & 1, 0u) << "signal " << signal;
+  }
 }
 
 TEST(ProcessRun, OutputArrivesInBatchesAsItIsWritten) {
