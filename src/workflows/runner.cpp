@@ -150,8 +150,10 @@ void Runner::Run(RunGroupTaskArgs args) {
 
 void Runner::runSteps(ActiveRun* run, RunGroupTaskArgs args) {
   logs::FieldScope runField{{"groupTaskId", args.GroupTaskId}};
+  // Removed before the run reports its end, so a run that follows cannot lose its own note.
+  ProcessGroupNote note = processGroups_.NoteOfRun(args.GroupTaskId);
   std::optional<EndedStep> ended;
-  while ((ended = runStep(run, args, std::move(ended)))) {
+  while ((ended = runStep(run, args, note, std::move(ended)))) {
     ++args.Step;
     args.StartType = RunGroupTaskStartTypeNormal;
     args.TaskInputs.clear();
@@ -210,7 +212,8 @@ std::optional<double> Runner::timeLimitOf(const records::Task& task) const {
 }
 
 process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, const records::Task& task,
-                                  const records::GroupTaskSteps& step, const std::function<void()>& announce) {
+                                  const records::GroupTaskSteps& step, ProcessGroupNote& note,
+                                  const std::function<void()>& announce) {
   ScriptArguments command = BuildScriptArguments(task.ScriptPath, args.TaskInputs, args.StartType);
   if (!command.inputsError.empty()) spdlog::error("err unmarshalling task parameter inputs {}", command.inputsError);
   taskFolders_.Prepare(args.GroupTaskId, args.GroupId);
@@ -224,7 +227,7 @@ process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, 
       .grace = options_.stopGrace,
       .started =
           [&](int group) {
-            processGroups_.Record(args.GroupTaskId, group);
+            note.Record(group);
             announce();
             liveOutputs_.Begin(live);
             std::lock_guard lock(mutex_);
@@ -235,9 +238,6 @@ process::Result Runner::runScript(ActiveRun* run, const RunGroupTaskArgs& args, 
     invocation.timeLimit = std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*limit));
   }
   process::Result result = process::Run(invocation, &run->stopper);
-  // Removed, not left for the next step to overwrite: rewriting a file in place makes ext4 flush
-  // it at the close, ten times the cost of a removal and a new file.
-  processGroups_.Forget(args.GroupTaskId);
   {
     std::lock_guard lock(mutex_);
     run->runningStepId.clear();
@@ -256,7 +256,7 @@ std::optional<Interruption> Runner::interruptionOf(ActiveRun* run, const process
 
 // Runs the step of args after the rest of the step before it; when the run goes on, what is left
 // of this step for the next one.
-std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args,
+std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupTaskArgs& args, ProcessGroupNote& note,
                                                  std::optional<EndedStep> previous) {
   records::Group group = categoryGroups_.Group(args.Category, args.GroupId);
   StepDecision start = DecideStepStart(group, args.Step, !args.TaskInputs.empty());
@@ -297,7 +297,7 @@ std::optional<Runner::EndedStep> Runner::runStep(ActiveRun* run, const RunGroupT
 
   process::Result result;
   if (slot) {
-    result = runScript(run, args, task, step, announce);
+    result = runScript(run, args, task, step, note, announce);
     slots_.Release();
   } else {
     result.stopped = true;

@@ -128,7 +128,8 @@ class Runner {
 
   void release(const std::string& groupTaskId);
   void runSteps(ActiveRun* run, RunGroupTaskArgs args);
-  std::optional<EndedStep> runStep(ActiveRun* run, const RunGroupTaskArgs& args, std::optional<EndedStep> previous);
+  std::optional<EndedStep> runStep(ActiveRun* run, const RunGroupTaskArgs& args, ProcessGroupNote& note,
+                                   std::optional<EndedStep> previous);
   records::GroupTaskSteps newStep(const RunGroupTaskArgs& args) const;
   void announceStep(ActiveRun* run, const RunGroupTaskArgs& args, const records::GroupTaskSteps& step);
   void endStep(ActiveRun* run, EndedStep& ended);
@@ -136,7 +137,8 @@ class Runner {
                     const InterruptionDetails& details = {});
   // announce is called once the child runs, before its output is read.
   process::Result runScript(ActiveRun* run, const RunGroupTaskArgs& args, const records::Task& task,
-                            const records::GroupTaskSteps& step, const std::function<void()>& announce);
+                            const records::GroupTaskSteps& step, ProcessGroupNote& note,
+                            const std::function<void()>& announce);
   std::optional<Interruption> interruptionOf(ActiveRun* run, const process::Result& result, std::string& canceledBy);
   std::optional<double> timeLimitOf(const records::Task& task) const;
   void joinEndedRuns();  // with mutex_ held

@@ -1,7 +1,10 @@
 #include "workflows/stepprocessgroups.hpp"
 
+#include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <spdlog/spdlog.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -57,6 +60,22 @@ constexpr std::chrono::seconds kGoneWithin{5};
 
 }  // namespace
 
+ProcessGroupNote::~ProcessGroupNote() {
+  if (fd_ < 0) return;
+  ::close(fd_);
+  ::unlink(path_.c_str());
+}
+
+void ProcessGroupNote::Record(int processGroup) {
+  if (fd_ < 0) fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  // Of one length whatever the group id (ids fit in 10 digits), so each note covers the one
+  // before in full; not truncated, as ext4 flushes a file truncated and written again at its close.
+  const std::string line = fmt::format("{} {:>10}\n", boot_, processGroup);
+  if (fd_ < 0 || ::pwrite(fd_, line.data(), line.size(), 0) != static_cast<ssize_t>(line.size())) {
+    spdlog::error("Failed to note the process group of {}", path_);
+  }
+}
+
 StepProcessGroups::StepProcessGroups(std::string runningTasksFolder)
     : folder_(std::move(runningTasksFolder)), boot_(bootId()) {}
 
@@ -64,13 +83,7 @@ std::string StepProcessGroups::notePath(const std::string& groupTaskId) const {
   return folder_ + groupTaskId + ".pgid";
 }
 
-void StepProcessGroups::Record(const std::string& groupTaskId, int processGroup) const {
-  std::ofstream note(notePath(groupTaskId), std::ios::trunc);
-  note << boot_ << ' ' << processGroup << '\n';
-  if (!note) spdlog::error("Failed to note the process group of group task {}", groupTaskId);
-}
-
-void StepProcessGroups::Forget(const std::string& groupTaskId) const {
+void StepProcessGroups::forget(const std::string& groupTaskId) const {
   std::error_code ec;
   fs::remove(notePath(groupTaskId), ec);
 }
@@ -80,7 +93,7 @@ void StepProcessGroups::EndLeftover(const std::string& groupTaskId) const {
   std::string boot;
   int group = 0;
   if (!(note >> boot >> group) || boot != boot_ || group <= 1) {
-    Forget(groupTaskId);
+    forget(groupTaskId);
     return;
   }
   std::error_code ec;
@@ -93,7 +106,7 @@ void StepProcessGroups::EndLeftover(const std::string& groupTaskId) const {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
   }
-  Forget(groupTaskId);
+  forget(groupTaskId);
 }
 
 }  // namespace workflows
