@@ -8,8 +8,9 @@ namespace store {
 namespace {
 
 // Collects "column = ?" for the fields that are set; a field left empty, 0 or at the zero time
-// is not written.
+// is not written. Columns are named after the qualifier, for a statement over two tables.
 struct PartialUpdate {
+  std::string qualifier;
   std::string assignments;
   std::vector<Param> params;
 
@@ -24,7 +25,7 @@ struct PartialUpdate {
   }
   void add(std::string_view column, Param value) {
     if (!assignments.empty()) assignments += ", ";
-    assignments += std::string(column) + " = ?";
+    assignments += qualifier + std::string(column) + " = ?";
     params.push_back(std::move(value));
   }
 
@@ -32,6 +33,32 @@ struct PartialUpdate {
     if (assignments.empty()) return Done{};
     params.push_back(id);
     return Written(db.Exec("UPDATE " + std::string(table) + " SET " + assignments + " WHERE id = ?", params));
+  }
+
+  void groupTask(const records::GroupTasks& update) {
+    text("creator_user_id", update.CreatorUserId);
+    text("category", update.Category);
+    text("group_id", update.GroupId);
+    text("group_name", update.GroupName);
+    text("description", update.Description);
+    number("current_tasks_step", update.CurrentTasksStep);
+    number("number_of_steps", update.NumberOfSteps);
+    number("status", update.Status);
+    text("global_inputs", update.GlobalInputs);
+    time("started_at", update.StartedAt);
+    time("ended_at", update.EndedAt);
+  }
+
+  void step(const records::GroupTaskSteps& step) {
+    text("group_tasks_id", step.GroupTasksId);
+    text("creator_user_id", step.CreatorUserId);
+    number("step", step.Step);
+    number("status", step.Status);
+    text("log", step.Log);
+    text("inputs", step.Inputs);
+    text("files", step.Files);
+    time("started_at", step.StartedAt);
+    time("ended_at", step.EndedAt);
   }
 };
 
@@ -43,17 +70,7 @@ Outcome<> GroupTasksRepository::InsertGroupTask(const records::GroupTasks& group
 
 Outcome<> GroupTasksRepository::UpdateGroupTask(const std::string& groupTaskId, const records::GroupTasks& update) {
   PartialUpdate sql;
-  sql.text("creator_user_id", update.CreatorUserId);
-  sql.text("category", update.Category);
-  sql.text("group_id", update.GroupId);
-  sql.text("group_name", update.GroupName);
-  sql.text("description", update.Description);
-  sql.number("current_tasks_step", update.CurrentTasksStep);
-  sql.number("number_of_steps", update.NumberOfSteps);
-  sql.number("status", update.Status);
-  sql.text("global_inputs", update.GlobalInputs);
-  sql.time("started_at", update.StartedAt);
-  sql.time("ended_at", update.EndedAt);
+  sql.groupTask(update);
   return sql.run(db_, "group_tasks", groupTaskId);
 }
 
@@ -78,16 +95,26 @@ Outcome<> GroupTasksRepository::InsertStep(const records::GroupTaskSteps& step) 
 
 Outcome<> GroupTasksRepository::UpdateStep(const records::GroupTaskSteps& step) {
   PartialUpdate sql;
-  sql.text("group_tasks_id", step.GroupTasksId);
-  sql.text("creator_user_id", step.CreatorUserId);
-  sql.number("step", step.Step);
-  sql.number("status", step.Status);
-  sql.text("log", step.Log);
-  sql.text("inputs", step.Inputs);
-  sql.text("files", step.Files);
-  sql.time("started_at", step.StartedAt);
-  sql.time("ended_at", step.EndedAt);
+  sql.step(step);
   return sql.run(db_, "group_task_steps", step.Id);
+}
+
+Outcome<> GroupTasksRepository::UpdateStepAndGroupTask(const records::GroupTaskSteps& step,
+                                                       const std::string& groupTaskId,
+                                                       const records::GroupTasks& update) {
+  PartialUpdate sql;
+  sql.qualifier = "s.";
+  sql.step(step);
+  sql.qualifier = "g.";
+  sql.groupTask(update);
+  if (sql.assignments.empty()) return Done{};
+  // The step's placeholder comes first in the text. Joined from the group task, whose row a run
+  // always has, so that the group task is written even where the step's row is missing.
+  sql.params.insert(sql.params.begin(), step.Id);
+  sql.params.push_back(groupTaskId);
+  return Written(db_.Exec(
+      "UPDATE group_tasks g LEFT JOIN group_task_steps s ON s.id = ? SET " + sql.assignments + " WHERE g.id = ?",
+      sql.params));
 }
 
 Outcome<std::optional<records::GroupTaskSteps>> GroupTasksRepository::FindStep(const std::string& stepId) {

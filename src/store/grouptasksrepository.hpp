@@ -30,6 +30,9 @@ class GroupTasksRepository {
   virtual Outcome<> InsertStep(const records::GroupTaskSteps& step);
   // The step named by its Id.
   virtual Outcome<> UpdateStep(const records::GroupTaskSteps& step);
+  // UpdateStep and UpdateGroupTask in one statement.
+  virtual Outcome<> UpdateStepAndGroupTask(const records::GroupTaskSteps& step, const std::string& groupTaskId,
+                                           const records::GroupTasks& update);
   virtual Outcome<std::optional<records::GroupTaskSteps>> FindStep(const std::string& stepId);
   virtual Outcome<std::vector<records::GroupTaskSteps>> StepsWithStatus(uint8_t status);
   // Hands every step to onStep as it is read, all in one record kept from step to step; on a

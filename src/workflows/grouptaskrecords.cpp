@@ -44,12 +44,31 @@ records::GroupTasks GroupTaskRecords::Update(const std::string& groupTaskId, con
   return stored;
 }
 
-void GroupTaskRecords::UpdateKnownRow(records::GroupTasks& row, uint8_t currentStep, uint8_t status) const {
+namespace {
+
+// What of the current step and the status (each when non-zero) changes the known row, applied to it.
+records::GroupTasks changeKnownRow(records::GroupTasks& row, uint8_t currentStep, uint8_t status) {
   records::GroupTasks changes;
   if (currentStep != 0 && currentStep != row.CurrentTasksStep)
     row.CurrentTasksStep = changes.CurrentTasksStep = currentStep;
   if (status != 0 && status != row.Status) row.Status = changes.Status = status;
-  write(row.Id, changes);
+  return changes;
+}
+
+}  // namespace
+
+void GroupTaskRecords::UpdateKnownRow(records::GroupTasks& row, uint8_t currentStep, uint8_t status) const {
+  write(row.Id, changeKnownRow(row, currentStep, status));
+  announce(row);
+}
+
+void GroupTaskRecords::UpdateStepAndKnownRow(const records::GroupTaskSteps& step, records::GroupTasks& row,
+                                             uint8_t currentStep, uint8_t status) const {
+  if (auto written = groupTasks_.UpdateStepAndGroupTask(step, row.Id, changeKnownRow(row, currentStep, status));
+      !written.ok()) {
+    spdlog::error("Failed to update group_task_steps and group_tasks {}", written.error());
+  }
+  announceStep(step);
   announce(row);
 }
 
@@ -63,6 +82,10 @@ void GroupTaskRecords::UpdateStep(const records::GroupTaskSteps& step) const {
   if (auto written = groupTasks_.UpdateStep(step); !written.ok()) {
     spdlog::error("Failed to update group_task_steps {}", written.error());
   }
+  announceStep(step);
+}
+
+void GroupTaskRecords::announceStep(const records::GroupTaskSteps& step) const {
   delivery_.BroadcastMessage({.Cmd = base::SentCmd::UpdateGroupTaskStep, .Body = boost::json::value_from(step)});
 }
 

@@ -44,6 +44,10 @@ class GroupTaskRecords {
   void UpdateKnownRow(records::GroupTasks& row, uint8_t currentStep, uint8_t status) const;
   // Writes the set fields of the step named by its Id and announces the record as passed (command 5).
   void UpdateStep(const records::GroupTaskSteps& step) const;
+  // UpdateStep and then UpdateKnownRow, written in one statement: a round trip less for a run
+  // that ends one step and moves to the next, its messages (commands 5 and 6) in that order.
+  void UpdateStepAndKnownRow(const records::GroupTaskSteps& step, records::GroupTasks& row, uint8_t currentStep,
+                             uint8_t status) const;
 
   // Status finished with the end time (command 6), the group task folder and the values typed
   // for its steps removed, entry 2 "finished". With the row its run knows (see UpdateKnownRow),
@@ -54,6 +58,7 @@ class GroupTaskRecords {
   // The set fields of the update, logged when the write fails.
   void write(const std::string& groupTaskId, const records::GroupTasks& update) const;
   void announce(const records::GroupTasks& row) const;
+  void announceStep(const records::GroupTaskSteps& step) const;
 
   store::GroupTasksRepository& groupTasks_;
   const realtime::Delivery& delivery_;

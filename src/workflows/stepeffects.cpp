@@ -1,10 +1,23 @@
 #include "workflows/stepeffects.hpp"
 
+#include <optional>
 #include <variant>
 
 namespace workflows {
 
 namespace {
+
+// A write of the group task's current step or status (each when non-zero).
+struct GroupTaskWrite {
+  uint8_t currentStep = 0;
+  uint8_t status = 0;
+};
+
+std::optional<GroupTaskWrite> groupTaskWriteOf(const StepEffect& effect) {
+  if (const auto* move = std::get_if<MoveToStep>(&effect)) return GroupTaskWrite{.currentStep = move->step};
+  if (const auto* write = std::get_if<WriteGroupTaskStatus>(&effect)) return GroupTaskWrite{.status = write->status};
+  return std::nullopt;
+}
 
 struct Applier {
   const GroupTaskRecords& records;
@@ -14,13 +27,21 @@ struct Applier {
   records::GroupTasks* knownRow;
 
   void operator()(const WriteStep& write) const {
+    change(write);
+    records.UpdateStep(step);
+  }
+  // The step's write and the group task's right after it, in one statement.
+  void writeStepAndGroupTask(const WriteStep& write, uint8_t currentStep, uint8_t status) const {
+    change(write);
+    records.UpdateStepAndKnownRow(step, *knownRow, currentStep, status);
+  }
+  void change(const WriteStep& write) const {
     step.Status = write.status;
     if (write.emptyUndoneFields) {
       // A single space empties the columns: the partial update skips empty texts.
       step.Inputs = " ";
       step.Files = " ";
     }
-    records.UpdateStep(step);
   }
   void operator()(const WriteGroupTaskStatus& write) const { updateGroupTask(0, write.status); }
   void operator()(const MoveToStep& move) const { updateGroupTask(move.step, 0); }
@@ -73,8 +94,20 @@ struct Applier {
 
 void StepEffects::Apply(const StepDecision& decision, records::GroupTaskSteps& step, const InterruptionDetails& details,
                         records::GroupTasks* knownRow) const {
-  for (const StepEffect& effect : decision.effects) {
-    std::visit(Applier{records_, activityLog_, step, details, knownRow}, effect);
+  const Applier applier{records_, activityLog_, step, details, knownRow};
+  const std::vector<StepEffect>& effects = decision.effects;
+  for (size_t i = 0; i < effects.size(); ++i) {
+    // With the row known, a step's write and the group task's that follows it need one round
+    // trip, not two.
+    const auto* write = std::get_if<WriteStep>(&effects[i]);
+    std::optional<GroupTaskWrite> following;
+    if (write && knownRow && i + 1 < effects.size()) following = groupTaskWriteOf(effects[i + 1]);
+    if (following) {
+      applier.writeStepAndGroupTask(*write, following->currentStep, following->status);
+      ++i;
+    } else {
+      std::visit(applier, effects[i]);
+    }
   }
 }
 

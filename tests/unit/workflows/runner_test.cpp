@@ -15,8 +15,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Keeps every write instead of reaching MariaDB; "step <status>" and "task <status>" in order. An
-// update that sets nothing writes nothing, as in MariaDB. A group task reads as `stored`, if set.
+// Keeps every write instead of reaching MariaDB; "step <status>" and "task <status>" in order, and
+// "step <status> and task <status>" for both in one statement. An update that sets nothing writes
+// nothing, as in MariaDB. A group task reads as `stored`, if set.
 class RecordingRepository : public store::GroupTasksRepository {
  public:
   RecordingRepository() : store::GroupTasksRepository(unopened_) {}
@@ -34,6 +35,11 @@ class RecordingRepository : public store::GroupTasksRepository {
   store::Outcome<> InsertStep(const records::GroupTaskSteps&) override { return note("insert step"); }
   store::Outcome<> UpdateStep(const records::GroupTaskSteps& step) override {
     return note("step " + std::to_string(step.Status));
+  }
+  store::Outcome<> UpdateStepAndGroupTask(const records::GroupTaskSteps& step, const std::string&,
+                                          const records::GroupTasks& update) override {
+    if (update.Status == 0 && update.CurrentTasksStep == 0) return UpdateStep(step);
+    return note("step " + std::to_string(step.Status) + " and task " + std::to_string(update.Status));
   }
 
   std::vector<std::string> writes() {
@@ -160,7 +166,7 @@ TEST_F(RunnerTest, ARunOnTheCallingThreadAppliesTheDecisionInOrder) {
 // The record of a step that the run goes on from is written while the next script starts, and
 // still before anything of the next step: the order of the writes is that of the steps. Once the
 // run has read its group task back, it writes only what changes the row and reads it no more,
-// the finish included.
+// the finish included, and writes a step's end with the group task's change that follows it.
 TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
   folders.GroupTasksGroups = (root / "groups").string() + "/";
   const std::string running = "task " + std::to_string(base::GroupTasksStatusRunning);
@@ -168,16 +174,19 @@ TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
   struct Case {
     std::string groupId;
     bool secondNeedsInputs;
+    bool secondFails;
     bool readable;
     std::vector<std::string> then;
     int reads;
   };
   const std::vector<std::string> unread = {"insert step", running, "step 1", nextStep, "insert step", running};
-  const std::vector<std::string> read = {"insert step", running, "step 1", nextStep, "insert step"};
-  for (const Case& c :
-       {Case{"finishes", false, false, {"step 1", "task 1"}, 4}, Case{"waits", true, false, {"task 5", "step 5"}, 4},
-        Case{"finishes-read", false, true, {"step 1", "task 1"}, 1},
-        Case{"waits-read", true, true, {"task 5", "step 5"}, 1}}) {
+  const std::vector<std::string> read = {"insert step", running, "step 1 and task 0", "insert step"};
+  for (const Case& c : {Case{"finishes", false, false, false, {"step 1", "task 1"}, 4},
+                        Case{"waits", true, false, false, {"task 5", "step 5"}, 4},
+                        Case{"fails", false, true, false, {"step 4", "task 4"}, 4},
+                        Case{"finishes-read", false, false, true, {"step 1", "task 1"}, 1},
+                        Case{"waits-read", true, false, true, {"task 5", "step 5"}, 1},
+                        Case{"fails-read", false, true, true, {"step 4 and task 4"}, 1}}) {
     repository.stored.reset();
     if (c.readable) {
       repository.stored.emplace();
@@ -187,6 +196,7 @@ TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
     }
     fs::create_directories(root / "groups" / c.groupId);
     std::ofstream(root / "groups" / c.groupId / "done.py") << "pass\n";
+    std::ofstream(root / "groups" / c.groupId / "fail.py") << "raise SystemExit(1)\n";
     records::Group group;
     group.Category = "c";
     group.Id = c.groupId;
@@ -194,6 +204,7 @@ TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
     task.ScriptPath = "done.py";
     group.Tasks = {task, task};
     if (c.secondNeedsInputs) group.Tasks[1].Parameters.push_back({});
+    if (c.secondFails) group.Tasks[1].ScriptPath = "fail.py";
     categoryGroups.Add(group);
     workflows::RunGroupTaskArgs args = unknownStep();
     args.GroupId = c.groupId;
