@@ -64,8 +64,12 @@ void GroupTaskRecords::UpdateKnownRow(records::GroupTasks& row, uint8_t currentS
 
 void GroupTaskRecords::UpdateStepAndKnownRow(const records::GroupTaskSteps& step, records::GroupTasks& row,
                                              uint8_t currentStep, uint8_t status) const {
-  if (auto written = groupTasks_.UpdateStepAndGroupTask(step, row.Id, changeKnownRow(row, currentStep, status));
-      !written.ok()) {
+  writeStepAndRow(step, row, changeKnownRow(row, currentStep, status));
+}
+
+void GroupTaskRecords::writeStepAndRow(const records::GroupTaskSteps& step, const records::GroupTasks& row,
+                                       const records::GroupTasks& changes) const {
+  if (auto written = groupTasks_.UpdateStepAndGroupTask(step, row.Id, changes); !written.ok()) {
     spdlog::error("Failed to update group_task_steps and group_tasks {}", written.error());
   }
   announceStep(step);
@@ -90,15 +94,28 @@ void GroupTaskRecords::announceStep(const records::GroupTaskSteps& step) const {
 }
 
 void GroupTaskRecords::Finish(const std::string& groupTaskId, records::GroupTasks* knownRow) const {
+  finish(groupTaskId, knownRow, nullptr);
+}
+
+void GroupTaskRecords::FinishWithStep(const records::GroupTaskSteps& step, records::GroupTasks& row) const {
+  finish(row.Id, &row, &step);
+}
+
+void GroupTaskRecords::finish(const std::string& groupTaskId, records::GroupTasks* knownRow,
+                              const records::GroupTaskSteps* step) const {
   records::GroupTasks finished;
   finished.Status = base::GroupTasksStatusFinished;
   // To the millisecond, as the column keeps it, so that a known row holds the end time as stored.
   finished.EndedAt = std::chrono::floor<std::chrono::milliseconds>(clock_.Now());
   if (knownRow) {
-    write(groupTaskId, finished);
     knownRow->Status = finished.Status;
     knownRow->EndedAt = finished.EndedAt;
-    announce(*knownRow);
+    if (step) {
+      writeStepAndRow(*step, *knownRow, finished);
+    } else {
+      write(groupTaskId, finished);
+      announce(*knownRow);
+    }
   } else {
     Update(groupTaskId, finished);
   }

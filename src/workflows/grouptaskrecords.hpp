@@ -53,12 +53,18 @@ class GroupTaskRecords {
   // for its steps removed, entry 2 "finished". With the row its run knows (see UpdateKnownRow),
   // the row as finished is announced without reading it back.
   void Finish(const std::string& groupTaskId, records::GroupTasks* knownRow = nullptr) const;
+  // UpdateStep and then Finish with the known row, the two writes in one statement.
+  void FinishWithStep(const records::GroupTaskSteps& step, records::GroupTasks& row) const;
 
  private:
   // The set fields of the update, logged when the write fails.
   void write(const std::string& groupTaskId, const records::GroupTasks& update) const;
   void announce(const records::GroupTasks& row) const;
   void announceStep(const records::GroupTaskSteps& step) const;
+  // The step's write joined to the group task's, announced as commands 5 and 6.
+  void writeStepAndRow(const records::GroupTaskSteps& step, const records::GroupTasks& row,
+                       const records::GroupTasks& changes) const;
+  void finish(const std::string& groupTaskId, records::GroupTasks* knownRow, const records::GroupTaskSteps* step) const;
 
   store::GroupTasksRepository& groupTasks_;
   const realtime::Delivery& delivery_;

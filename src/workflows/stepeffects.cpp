@@ -1,23 +1,10 @@
 #include "workflows/stepeffects.hpp"
 
-#include <optional>
 #include <variant>
 
 namespace workflows {
 
 namespace {
-
-// A write of the group task's current step or status (each when non-zero).
-struct GroupTaskWrite {
-  uint8_t currentStep = 0;
-  uint8_t status = 0;
-};
-
-std::optional<GroupTaskWrite> groupTaskWriteOf(const StepEffect& effect) {
-  if (const auto* move = std::get_if<MoveToStep>(&effect)) return GroupTaskWrite{.currentStep = move->step};
-  if (const auto* write = std::get_if<WriteGroupTaskStatus>(&effect)) return GroupTaskWrite{.status = write->status};
-  return std::nullopt;
-}
 
 struct Applier {
   const GroupTaskRecords& records;
@@ -30,10 +17,23 @@ struct Applier {
     change(write);
     records.UpdateStep(step);
   }
-  // The step's write and the group task's right after it, in one statement.
-  void writeStepAndGroupTask(const WriteStep& write, uint8_t currentStep, uint8_t status) const {
-    change(write);
-    records.UpdateStepAndKnownRow(step, *knownRow, currentStep, status);
+  // With the row known, the step's write and the group task's effect right after it in one
+  // statement; false when that effect writes no group task.
+  bool writeStepWith(const WriteStep& write, const StepEffect& next) const {
+    if (!knownRow) return false;
+    if (const auto* move = std::get_if<MoveToStep>(&next)) {
+      change(write);
+      records.UpdateStepAndKnownRow(step, *knownRow, move->step, 0);
+    } else if (const auto* status = std::get_if<WriteGroupTaskStatus>(&next)) {
+      change(write);
+      records.UpdateStepAndKnownRow(step, *knownRow, 0, status->status);
+    } else if (std::holds_alternative<FinishGroupTask>(next)) {
+      change(write);
+      records.FinishWithStep(step, *knownRow);
+    } else {
+      return false;
+    }
+    return true;
   }
   void change(const WriteStep& write) const {
     step.Status = write.status;
@@ -97,13 +97,9 @@ void StepEffects::Apply(const StepDecision& decision, records::GroupTaskSteps& s
   const Applier applier{records_, activityLog_, step, details, knownRow};
   const std::vector<StepEffect>& effects = decision.effects;
   for (size_t i = 0; i < effects.size(); ++i) {
-    // With the row known, a step's write and the group task's that follows it need one round
-    // trip, not two.
+    // A step's write and the group task's that follows it need one round trip, not two.
     const auto* write = std::get_if<WriteStep>(&effects[i]);
-    std::optional<GroupTaskWrite> following;
-    if (write && knownRow && i + 1 < effects.size()) following = groupTaskWriteOf(effects[i + 1]);
-    if (following) {
-      applier.writeStepAndGroupTask(*write, following->currentStep, following->status);
+    if (write && i + 1 < effects.size() && applier.writeStepWith(*write, effects[i + 1])) {
       ++i;
     } else {
       std::visit(applier, effects[i]);

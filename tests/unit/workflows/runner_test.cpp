@@ -184,7 +184,7 @@ TEST_F(RunnerTest, TheWritesOfFollowingStepsKeepTheirOrder) {
   for (const Case& c : {Case{"finishes", false, false, false, {"step 1", "task 1"}, 4},
                         Case{"waits", true, false, false, {"task 5", "step 5"}, 4},
                         Case{"fails", false, true, false, {"step 4", "task 4"}, 4},
-                        Case{"finishes-read", false, false, true, {"step 1", "task 1"}, 1},
+                        Case{"finishes-read", false, false, true, {"step 1 and task 1"}, 1},
                         Case{"waits-read", true, false, true, {"task 5", "step 5"}, 1},
                         Case{"fails-read", false, true, true, {"step 4 and task 4"}, 1}}) {
     repository.stored.reset();
