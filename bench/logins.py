@@ -37,7 +37,8 @@ def bcrypt_seconds(hashed):
 
 def per_second(workers, seconds):
     """Runs each worker (one unit of work per call) over and over on a thread of its own for
-    `seconds`; the units done per second by all of them."""
+    `seconds`; the units done per second by all of them: the sum of each worker's units over its
+    own time, as the login client counts logins."""
     started = time.monotonic()
 
     def repeat(work):
@@ -45,11 +46,10 @@ def per_second(workers, seconds):
         while time.monotonic() < started + seconds:
             work()
             done += 1
-        return done
+        return done / (time.monotonic() - started)
 
     with concurrent.futures.ThreadPoolExecutor(len(workers)) as pool:
-        counts = list(pool.map(repeat, workers))
-    return sum(counts) / (time.monotonic() - started)
+        return sum(pool.map(repeat, workers))
 
 
 def bcrypt_parallel_rate(hashed, threads):
