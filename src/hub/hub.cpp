@@ -187,8 +187,7 @@ void Hub::Register(const std::vector<std::shared_ptr<HubConnection>>& conns) {
       [this, clients, shared](size_t i) {
         const std::string& userId = clients[i]->UserId;
         UserRows read = readUserRows(userId);
-        clients[i]->SendFirst(realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection,
-                                                            initialStates_.forUser(userId, read, *shared)));
+        clients[i]->SendFirst(initialStates_.forUser(userId, read, *shared));
         return read;
       },
       postWork_, registrationHelpers, helperLimit);

@@ -24,13 +24,14 @@
 
 namespace hub {
 
-// The body of command 1 (a dashboard's whole initial state) as JSON text, made in two steps.
+// Command 1 (a dashboard's whole initial state), made in two steps.
 struct InitialStateBuilder {
   // What every dashboard is shown alike, read once for a burst of registrations.
   std::function<std::string()> shared;
-  // The whole body for a user, from the user's rows the hub has read already and what the burst's
-  // states share; empty when it cannot be written.
-  std::function<std::string(const std::string& userId, const UserRows& rows, const SharedState& shared)> forUser;
+  // The whole frame for a user, from the user's rows the hub has read already and what the burst's
+  // states share; null when it cannot be written.
+  std::function<realtime::EncodedFrame(const std::string& userId, const UserRows& rows, const SharedState& shared)>
+      forUser;
 };
 
 // Takes registrations, messages and disconnections of dashboard connections from one FIFO in

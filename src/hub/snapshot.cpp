@@ -85,7 +85,8 @@ std::string Snapshot::BuildShared() const {
   return text;
 }
 
-std::string Snapshot::Build(const std::string& userId, const UserRows& rows, const SharedState& shared) const {
+realtime::EncodedFrame Snapshot::Build(const std::string& userId, const UserRows& rows,
+                                       const SharedState& shared) const {
   const records::User& user = rows.user;
   UserData data{user.Id, user.RoleId, user.Username, user.Email, rows.sessions, {}, {}};
   // A role's users of one burst are shown one read of its permissions.
@@ -93,7 +94,7 @@ std::string Snapshot::Build(const std::string& userId, const UserRows& rows, con
     data.Permissions = shared.PermissionsOf(
         user.RoleId, [this](const std::string& roleId) { return permissions_.GetPermissionsByRoleId(roleId); });
   data.ApiKeys = apiKeysOf(userId);
-  return MarshalInitialState(data, shared.Text());
+  return EncodeInitialState(data, shared.Text());
 }
 
 }  // namespace hub

@@ -47,9 +47,9 @@ class Snapshot {
   // The part that does not depend on the user (MarshalSharedInitialState), read afresh; each
   // failed read leaves its list empty (logged).
   std::string BuildShared() const;
-  // The state for this user, whose own rows are read already, around the shared part, as JSON
-  // text; a failed read of the user's keys or permissions leaves them empty (logged).
-  std::string Build(const std::string& userId, const UserRows& rows, const SharedState& shared) const;
+  // The state for this user, whose own rows are read already, around the shared part, as the
+  // frame of command 1; a failed read of the user's keys or permissions leaves them empty (logged).
+  realtime::EncodedFrame Build(const std::string& userId, const UserRows& rows, const SharedState& shared) const;
 
  private:
   std::vector<AllUsers> allUsers() const;

@@ -95,22 +95,20 @@ std::string MarshalSharedInitialState(const SharedInitialState& value, size_t ex
   return writer.Take();
 }
 
-std::string MarshalInitialState(const UserData& user, std::string_view sharedState) {
-  if (sharedState.empty()) return {};
+realtime::EncodedFrame EncodeInitialState(const UserData& user, std::string_view sharedState) {
+  if (sharedState.empty()) return nullptr;
   base::JsonWriter writer;
   try {
     writer.BeginObject();
     writer.Key("User").Value(boost::json::value_from(user));
   } catch (const std::exception& e) {
     base::logMarshalFailure(e);
-    return {};
+    return nullptr;
   }
-  std::string text = writer.Take();
+  std::string userPart = writer.Take();
   // The shared object's fields follow the user's, in place of its opening brace.
-  text.reserve(text.size() + sharedState.size());
-  text.push_back(',');
-  text.append(sharedState.substr(1));
-  return text;
+  userPart.push_back(',');
+  return realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, {userPart, sharedState.substr(1)});
 }
 
 }  // namespace hub

@@ -73,8 +73,9 @@ void tag_invoke(boost::json::value_from_tag, boost::json::value& out, const Role
 // writes null for the list. expectedSize, the size the text is likely to have, is reserved up
 // front. Empty when a value cannot be written (logged).
 std::string MarshalSharedInitialState(const SharedInitialState& value, size_t expectedSize = 0);
-// The whole state (InitUserSocketConnection): {"User": ...} followed by the shared part's
-// fields. Empty when the shared part is.
-std::string MarshalInitialState(const UserData& user, std::string_view sharedState);
+// The frame of the whole state (InitUserSocketConnection): {"User": ...} followed by the shared
+// part's fields, which are copied once, straight into the frame. Null when the shared part is
+// empty or the user's part cannot be written (logged).
+realtime::EncodedFrame EncodeInitialState(const UserData& user, std::string_view sharedState);
 
 }  // namespace hub

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <boost/json.hpp>
 
 #include "base/globals.hpp"
@@ -31,14 +32,21 @@ const std::optional<std::string>& EncodedMessage::Deflated() const {
   return deflated_;
 }
 
-EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::string_view body) {
-  if (body.empty()) return nullptr;  // a failed marshal, logged where it happened
+EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::string_view body) { return EncodeSocketMessage(cmd, {body}); }
+
+EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::initializer_list<std::string_view> bodyPieces) {
+  // A failed marshal, logged where it happened.
+  if (std::ranges::any_of(bodyPieces, &std::string_view::empty)) return nullptr;
   try {
     std::string cmdText = std::to_string(static_cast<int>(cmd));
     constexpr std::string_view head = R"({"Cmd":)", bodyKey = R"(,"Body":)";
+    size_t size = head.size() + cmdText.size() + bodyKey.size() + 1;
+    for (std::string_view piece : bodyPieces) size += piece.size();
     std::string text;
-    text.reserve(head.size() + cmdText.size() + bodyKey.size() + body.size() + 1);
-    text.append(head).append(cmdText).append(bodyKey).append(body).push_back('}');
+    text.reserve(size);
+    text.append(head).append(cmdText).append(bodyKey);
+    for (std::string_view piece : bodyPieces) text.append(piece);
+    text.push_back('}');
     return std::make_shared<const EncodedMessage>(std::move(text));
   } catch (const std::exception& e) {
     spdlog::error("Failed to marshal ws message, err: {}", e.what());

@@ -2,6 +2,7 @@
 
 #include <boost/json/value.hpp>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -43,6 +44,10 @@ using EncodedFrame = std::shared_ptr<const EncodedMessage>;
 EncodedFrame EncodeSocketMessage(const SendSocketMessage& message);
 // The same for a body already written as JSON text; null for an empty (failed) body.
 EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::string_view body);
+// The same for a body written as pieces that follow one another: each piece is copied once,
+// straight into the frame's text, which is sized for all of them up front. Null when a piece is
+// empty (a failed marshal).
+EncodedFrame EncodeSocketMessage(base::SentCmd cmd, std::initializer_list<std::string_view> bodyPieces);
 
 // The write side of one dashboard connection, implemented by the WebSocket endpoint. Any thread
 // may call it; frames queued by one thread reach the dashboard in that order. Writes never block:

@@ -221,9 +221,11 @@ struct Database::Impl {
   }
 
   // Runs one statement and hands its rows to onRow one at a time, in one reused Row; errorCode
-  // tells a lost connection from a failed statement.
+  // tells a lost connection from a failed statement. A streamed result is read from the server
+  // as onRow takes its rows, so the server sends the next rows while onRow works on these, and
+  // the result is never held whole on the client; a stored one is read whole first.
   Result run(Connection& connection, const std::string& sql, const std::vector<Param>& params, const RowSink& onRow,
-             unsigned& errorCode) {
+             bool streamed, unsigned& errorCode) {
     Result result;
     MYSQL_STMT* stmt = statement(connection, sql, result.error);
     if (!stmt) {
@@ -245,7 +247,7 @@ struct Database::Impl {
       result.affectedRows = mysql_stmt_affected_rows(stmt);
       return result;
     }
-    if (mysql_stmt_store_result(stmt)) {
+    if (!streamed && mysql_stmt_store_result(stmt)) {
       result.error = statementError(stmt);
     } else {
       // Read after storing, the metadata carries each column's longest value.
@@ -260,7 +262,25 @@ struct Database::Impl {
       mysql_free_result(meta);
     }
     if (!result.ok()) errorCode = mysql_stmt_errno(stmt);
+    // Also reads and drops what a streamed result had left unread.
     mysql_stmt_free_result(stmt);
+    return result;
+  }
+
+  // One statement on a pooled connection.
+  Result query(std::string_view sql, const std::vector<Param>& params, const RowSink& onRow, bool streamed) {
+    const std::string text(sql);
+    auto checkedOut = checkOut(text);
+    if (auto* error = std::get_if<std::string>(&checkedOut)) return Result{*error, {}, 0};
+    auto connection = std::move(std::get<std::unique_ptr<Connection>>(checkedOut));
+    unsigned errorCode = 0;
+    Result result = run(*connection, text, params, onRow, streamed, errorCode);
+    if (isConnectionLost(errorCode)) {
+      connection.reset();
+      drop();
+    } else {
+      giveBack(std::move(connection));
+    }
     return result;
   }
 };
@@ -309,28 +329,18 @@ std::string Database::Open(const std::string& host, unsigned port, const std::st
 }
 
 Result Database::Query(std::string_view sql, const std::vector<Param>& params) {
+  if (!impl_) return Result{"Database is not open", {}, 0};
   std::vector<Row> rows;
   // Each row is moved into the list whole; the reused row then starts afresh.
-  Result result = QueryEach(sql, params, [&](Row& row) { rows.push_back(std::move(row)); });
+  Result result = impl_->query(
+      sql, params, [&](Row& row) { rows.push_back(std::move(row)); }, false);
   if (result.ok()) result.rows = std::move(rows);
   return result;
 }
 
 Result Database::QueryEach(std::string_view sql, const std::vector<Param>& params, const RowSink& onRow) {
   if (!impl_) return Result{"Database is not open", {}, 0};
-  const std::string text(sql);
-  auto checkedOut = impl_->checkOut(text);
-  if (auto* error = std::get_if<std::string>(&checkedOut)) return Result{*error, {}, 0};
-  auto connection = std::move(std::get<std::unique_ptr<Connection>>(checkedOut));
-  unsigned errorCode = 0;
-  Result result = impl_->run(*connection, text, params, onRow, errorCode);
-  if (isConnectionLost(errorCode)) {
-    connection.reset();
-    impl_->drop();
-  } else {
-    impl_->giveBack(std::move(connection));
-  }
-  return result;
+  return impl_->query(sql, params, onRow, true);
 }
 
 Database::PoolUse Database::Pool() const {

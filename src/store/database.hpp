@@ -69,9 +69,10 @@ class Database {
   // that lost its server (a timed-out one included) is dropped; the next call opens a new one.
   Result Query(std::string_view sql, const std::vector<Param>& params = {});
 
-  // The same, handing the rows to onRow one at a time as they are read instead of gathering them,
-  // all in one Row whose texts keep their room from row to row. onRow runs while the call holds
-  // its connection, and on an error some rows may already have been handed over.
+  // The same, handing the rows to onRow one at a time as they arrive from the server instead of
+  // gathering them, all in one Row whose texts keep their room from row to row. onRow runs while
+  // the call holds its connection (and the server waits for it to take the next rows), and on an
+  // error some rows may already have been handed over.
   Result QueryEach(std::string_view sql, const std::vector<Param>& params, const RowSink& onRow);
 
   // Convenience for statements whose result set is not needed.

@@ -7,7 +7,8 @@ namespace store {
 
 namespace {
 
-// Fixed-size values (numbers, date-times) fit; longer texts are sized from the stored result.
+// Fixed-size values (numbers, date-times) fit; longer texts are sized from the stored result, or,
+// streamed, from the longest seen so far.
 constexpr unsigned long kMinTextBuffer = 64;
 
 // A zero-filled column is shown padded, which only the library's own text conversion does.
@@ -142,6 +143,18 @@ void ResultRows::readText(unsigned index, std::string& value) {
   whole.buffer = value.data();
   whole.buffer_length = value.size();
   if (mysql_stmt_fetch_column(stmt_, &whole, index, 0)) error_ = mysql_stmt_error(stmt_);
+  // A streamed result's columns have no known longest value: rows like this one fit from now on,
+  // without a second read each.
+  widen(index, column.length);
+}
+
+void ResultRows::widen(unsigned index, unsigned long length) {
+  Column& column = columns_[index];
+  // At least doubled, so that ever longer values rebind only a few times.
+  column.buffer.resize(std::max<size_t>(length, 2 * column.buffer.size()));
+  binds_[index].buffer = column.buffer.data();
+  binds_[index].buffer_length = column.buffer.size();
+  if (error_.empty() && mysql_stmt_bind_result(stmt_, binds_.data())) error_ = mysql_stmt_error(stmt_);
 }
 
 }  // namespace store

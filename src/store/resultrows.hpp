@@ -10,15 +10,15 @@
 
 namespace store {
 
-// The rows of an executed statement's stored result, read one at a time into a Row that the
+// The rows of an executed statement's result, read one at a time into a Row that the
 // caller keeps from row to row, so its texts keep their room. Integers and date-times are
 // fetched in their binary form and written as text here, the same text the client library
 // writes for a text column: its own conversion prints each value with printf, which was most of
 // the cost of reading many rows.
 class ResultRows {
  public:
-  // Binds the result's columns (meta is the stored result's metadata, with each column's longest
-  // value); on a failure Next returns false at once.
+  // Binds the result's columns (meta is the result's metadata: a stored result's carries each
+  // column's longest value, a streamed one's none); on a failure Next returns false at once.
   ResultRows(MYSQL_STMT* stmt, MYSQL_RES* meta);
 
   // Reads the next row into row; false at the end or on an error (then error() tells it).
@@ -38,6 +38,8 @@ class ResultRows {
   };
 
   void readText(unsigned index, std::string& value);
+  // Gives the column room for at least `length` bytes from the next row on.
+  void widen(unsigned index, unsigned long length);
 
   MYSQL_STMT* stmt_;
   std::vector<Column> columns_;

@@ -185,9 +185,11 @@ def test_stored_values_reach_the_dashboard_as_stored(running, db):
                "current_tasks_step, number_of_steps, status, global_inputs, started_at, ended_at) VALUES "
                "('task', NULL, '', 'g', 'G', NULL, 255, 0, 0, NULL, NULL, '2024-05-06 07:08:09.001')")
     long_log = "é<long>" * 40000  # far beyond the first row's text, which sizes no buffer
+    longer_log = "l" * 100  # beyond a short text's room, not the long one's: room grows twice
     steps = [  # id, step, status, log, started_at, what the dashboard reads
         ("a-null", 0, 255, None, None, ("", ZERO_TIME)),
         ("b-empty", 255, 0, "", "0000-00-00 00:00:00", ("", ZERO_TIME)),
+        ("b-longer", 2, 1, longer_log, None, (longer_log, ZERO_TIME)),
         ("c-long", 7, 3, long_log, "2024-05-06 07:08:09.999",
          (long_log, datetime.datetime(2024, 5, 6, 7, 8, 9, 999000))),
         ("d-whole", 1, 1, "x", "2024-05-06 07:08:09", ("x", datetime.datetime(2024, 5, 6, 7, 8, 9))),

@@ -211,7 +211,8 @@ class Hub : public ::testing::Test {
              snapshotRows.push_back(rows);
              sharedParts.push_back(shared.Text());
              duringSnapshot();
-             return base::MarshalJson(boost::json::object{{"For", userId}});
+             return realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection,
+                                                  base::MarshalJson(boost::json::object{{"For", userId}}));
            }},
       commands,
       {.has = [this](const std::string&, const std::string& permission) { return granted.contains(permission); },

@@ -10,9 +10,21 @@ namespace {
 
 const std::string zero = "0001-01-01T00:00:00Z";
 
+// The body of a frame of command 1; "<none>" for none.
+std::string bodyOf(const realtime::EncodedFrame& frame) {
+  if (!frame) return "<none>";
+  const std::string_view text = frame->Text(), head = R"({"Cmd":1,"Body":)";
+  if (!text.starts_with(head) || !text.ends_with('}')) return "<not command 1: " + frame->Text() + ">";
+  return std::string(text.substr(head.size(), text.size() - head.size() - 1));
+}
+
+std::string initialState(const hub::UserData& user, const hub::SharedInitialState& shared) {
+  return bodyOf(hub::EncodeInitialState(user, hub::MarshalSharedInitialState(shared)));
+}
+
 TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
   // Failed queries and lists without elements are null; the admin area has no key at all.
-  EXPECT_EQ(hub::MarshalInitialState({}, hub::MarshalSharedInitialState({})),
+  EXPECT_EQ(initialState({}, {}),
             R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
             R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":null,)"
             R"("AllUsers":null,"Scanners":null,"AllRoles":null,"AdminArea":{}})");
@@ -24,7 +36,7 @@ TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
   noRows.GroupTasks.emplace();
   noRows.GroupTasksSteps = [](const auto&) { return true; };
   noRows.AllRoles.emplace();
-  auto json = hub::MarshalInitialState(user, hub::MarshalSharedInitialState(noRows));
+  auto json = initialState(user, noRows);
   for (const char* key : {"ApiKeys", "GroupTasks", "GroupTasksSteps", "AllRoles"})
     EXPECT_NE(json.find("\"" + std::string(key) + "\":[]"), std::string::npos) << key;
   EXPECT_NE(json.find(R"("Scanners":null)"), std::string::npos);
@@ -32,7 +44,7 @@ TEST(InitUserSocketConnection, EmptyListsOfEachKind) {
 
 TEST(InitUserSocketConnection, NoneWithoutItsSharedPart) {
   // A shared part that could not be written leaves every state of its burst unsent.
-  EXPECT_EQ(hub::MarshalInitialState({}, ""), "");
+  EXPECT_EQ(hub::EncodeInitialState({}, ""), nullptr);
 }
 
 TEST(InitUserSocketConnection, StepsReadThatFailsHalfwayIsNull) {
@@ -58,7 +70,7 @@ TEST(InitUserSocketConnection, RecordsInFieldOrder) {
   state.Scanners = {{"s", "", "scanner", "", "ua", base::ZeroTime, base::ZeroTime}};
   state.RolesPermissions = {{"r", {"p.one", "p.two"}}, {"empty", {}}};
 
-  auto json = boost::json::parse(hub::MarshalInitialState(user, hub::MarshalSharedInitialState(state))).as_object();
+  auto json = boost::json::parse(initialState(user, state)).as_object();
   EXPECT_EQ(base::MarshalJson(json["User"]),
             R"({"Id":"u","RoleId":"r","Username":"name","Email":"a\u0026b@x",)"
             R"("Sessions":[{"IdForDeletion":"del","UserAgent":"agent","ConnectionStatus":1,"LastUsed":")" +
@@ -125,7 +137,7 @@ TEST(InitUserSocketConnection, SentEvenWhenNothingCanBeRead) {
                                 ++workflowReads;
                                 return true;
                               }});
-  auto state = snapshot.Build("u", {}, hub::SharedState(snapshot.BuildShared()));
+  auto state = bodyOf(snapshot.Build("u", {}, hub::SharedState(snapshot.BuildShared())));
   EXPECT_EQ(workflowReads, 3);
   EXPECT_EQ(state, R"({"User":{"Id":"","RoleId":"","Username":"","Email":"","Sessions":null,"Permissions":null,)"
                    R"("ApiKeys":null},"CategoryGroups":null,"GroupTasks":null,"GroupTasksSteps":[],)"

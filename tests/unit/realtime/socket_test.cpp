@@ -25,6 +25,15 @@ TEST(SocketMessage, EncodesCmdThenBodyWithEscapes) {
   EXPECT_EQ(encoded(9, boost::json::array{}), R"({"Cmd":9,"Body":[]})");
 }
 
+TEST(SocketMessage, BodyInPiecesIsTheirConcatenation) {
+  auto frame =
+      realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, {R"({"User":1,)", R"("All":[2]})"});
+  ASSERT_NE(frame, nullptr);
+  EXPECT_EQ(frame->Text(), R"({"Cmd":1,"Body":{"User":1,"All":[2]}})");
+  // An empty piece is a body that could not be written.
+  EXPECT_EQ(realtime::EncodeSocketMessage(base::SentCmd::InitUserSocketConnection, {"{", ""}), nullptr);
+}
+
 TEST(SocketClientWritePath, TextAndCloseFrames) {
   auto conn = std::make_shared<sockettest::FakeConnection>();
   realtime::SocketClient client{"s", "u", conn};
