@@ -87,22 +87,10 @@ void HttpSession::doReadHeader() {
   parser_->header_limit(headerLimit);
   parser_->body_limit(bodyLimit);
   limitProgress(slot_ ? readTimeout : overCapReadTimeout);
-  // A client that waits for each answer has sent nothing yet when the last one leaves: waiting for
-  // the socket to become readable spares the read that would only find it empty.
-  if (buffer_.size() == 0) {
-    socket_.async_wait(net::socket_base::wait_read,
-                       beast::bind_front_handler(&HttpSession::onReadable, shared_from_this()));
-    return;
-  }
-  readHeader();
-}
-
-void HttpSession::onReadable(beast::error_code error) {
-  if (error) return fail(error, "read");
-  readHeader();
-}
-
-void HttpSession::readHeader() {
+  // Read at once, even though a client that waits for each answer has usually sent nothing yet:
+  // the reactor reports a socket's readiness once, so a wait for readability started after it was
+  // reported with no read pending (while the answer was written, or came from the handler pool)
+  // would never end.
   bhttp::async_read_header(socket_, buffer_, *parser_,
                            beast::bind_front_handler(&HttpSession::onReadHeader, shared_from_this()));
 }

@@ -36,8 +36,6 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
 
  private:
   void doReadHeader();
-  void onReadable(boost::beast::error_code error);
-  void readHeader();
   void onReadHeader(boost::beast::error_code error, std::size_t bytes);
   void onContinueSent(boost::beast::error_code error, std::size_t bytes);
   void doReadBody();
