@@ -1,5 +1,7 @@
 #include "platform/http/openfile.hpp"
 
+#include "platform/http/httpdate.hpp"
+
 #include <fcntl.h>
 #include <sys/sendfile.h>
 #include <sys/stat.h>
@@ -30,6 +32,12 @@ std::shared_ptr<const OpenFile> OpenFile::Open(const std::string& path) {
   }
   return std::shared_ptr<const OpenFile>(new OpenFile(descriptor, FileIdentity::Of(status), status.st_mtim.tv_sec));
 }
+
+OpenFile::OpenFile(int descriptor, FileIdentity identity, std::time_t modifiedAt)
+    : descriptor_(descriptor),
+      identity_(identity),
+      modifiedAt_(modifiedAt),
+      lastModified_(FormatHttpDate(modifiedAt)) {}
 
 OpenFile::~OpenFile() { ::close(descriptor_); }
 

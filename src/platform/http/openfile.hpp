@@ -37,18 +37,20 @@ class OpenFile {
 
   std::uint64_t Size() const { return identity_.size; }
   std::time_t ModifiedAt() const { return modifiedAt_; }
+  // ModifiedAt in the HTTP date form, written once when the file is opened rather than per answer.
+  const std::string& LastModified() const { return lastModified_; }
   const FileIdentity& Identity() const { return identity_; }
   // Copies up to `size` bytes from `offset` to the descriptor in the kernel (sendfile): the
   // count sent, 0 at the end of the file, -1 with errno set (EAGAIN: a non-blocking socket is full).
   ssize_t SendTo(int descriptor, std::uint64_t offset, std::size_t size) const;
 
  private:
-  OpenFile(int descriptor, FileIdentity identity, std::time_t modifiedAt)
-      : descriptor_(descriptor), identity_(identity), modifiedAt_(modifiedAt) {}
+  OpenFile(int descriptor, FileIdentity identity, std::time_t modifiedAt);
 
   int descriptor_;
   FileIdentity identity_;
   std::time_t modifiedAt_;
+  std::string lastModified_;
 };
 
 }  // namespace http

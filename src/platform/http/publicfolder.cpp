@@ -141,7 +141,7 @@ std::string_view ContentTypeFor(std::string_view fileName) {
 
 Response AnswerWithFile(std::shared_ptr<const OpenFile> file, std::string_view realPath, const Request& request) {
   Response response;
-  response.SetHeader("Last-Modified", FormatHttpDate(file->ModifiedAt()));
+  response.SetHeader("Last-Modified", file->LastModified());
   if (std::optional<std::time_t> since = ParseHttpDate(request.Header("If-Modified-Since"));
       since && file->ModifiedAt() <= *since) {
     response.status = 304;

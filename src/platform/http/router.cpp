@@ -6,10 +6,9 @@ namespace {
 
 bool isParameter(std::string_view segment) { return segment.size() > 1 && segment.front() == ':'; }
 
-// Fills `params` only when the whole path matches.
-bool matchSegments(const std::vector<std::string>& pattern, std::string_view path,
+// Fills `params` only when the whole path (split once by the caller, for every route) matches.
+bool matchSegments(const std::vector<std::string>& pattern, const std::vector<std::string_view>& segments,
                    std::unordered_map<std::string, std::string>* params) {
-  std::vector<std::string_view> segments = SplitPath(path);
   if (segments.size() != pattern.size()) return false;
   for (size_t i = 0; i < pattern.size(); ++i) {
     if (isParameter(pattern[i]) ? segments[i].empty() : !EqualsIgnoringCase(pattern[i], segments[i])) {
@@ -51,8 +50,9 @@ void Router::Add(std::string method, std::string pattern, std::vector<Middleware
 }
 
 const Router::Route* Router::find(std::string_view method, std::string_view path) const {
+  std::vector<std::string_view> segments = SplitPath(path);
   for (const Route& route : routes_) {
-    if (methodMatches(route.method, method) && matchSegments(route.segments, path, nullptr)) return &route;
+    if (methodMatches(route.method, method) && matchSegments(route.segments, segments, nullptr)) return &route;
   }
   return nullptr;
 }
@@ -60,7 +60,7 @@ const Router::Route* Router::find(std::string_view method, std::string_view path
 std::optional<Response> Router::Dispatch(Request& request) const {
   const Route* route = find(request.method, request.path);
   if (!route) return std::nullopt;
-  matchSegments(route->segments, request.path, &request.params);
+  matchSegments(route->segments, SplitPath(request.path), &request.params);
   request.route = route->pattern;
   for (const Middleware& step : route->middleware) {
     if (std::optional<Response> refusal = step(request)) return refusal;
@@ -71,8 +71,9 @@ std::optional<Response> Router::Dispatch(Request& request) const {
 bool Router::Takes(std::string_view method, std::string_view path) const { return find(method, path) != nullptr; }
 
 bool Router::KnowsPath(std::string_view path) const {
+  std::vector<std::string_view> segments = SplitPath(path);
   for (const Route& route : routes_) {
-    if (matchSegments(route.segments, path, nullptr)) return true;
+    if (matchSegments(route.segments, segments, nullptr)) return true;
   }
   return false;
 }

@@ -2,17 +2,16 @@
 
 #include "platform/http/cors.hpp"
 #include "platform/http/openfile.hpp"
+#include "platform/http/responsehead.hpp"
 
 #include <spdlog/spdlog.h>
 #include <boost/asio/dispatch.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core/bind_handler.hpp>
-#include <boost/beast/core/buffers_range.hpp>
 #include <boost/beast/core/string.hpp>
 #include <boost/beast/http/error.hpp>
 #include <boost/beast/http/read.hpp>
-#include <boost/beast/http/write.hpp>
 
 #include <sys/socket.h>
 #include <sys/uio.h>
@@ -56,26 +55,6 @@ bool isHttpParseError(beast::error_code error) {
 
 bool bodyForbidden(unsigned status) { return (status >= 100 && status < 200) || status == 204 || status == 304; }
 
-// The header and text of the answer; a file body stays in the response for sendfile.
-bhttp::response<bhttp::string_body> toMessage(Response& response, unsigned version, bool headOnly, bool keepAlive) {
-  AllowAnyOrigin(response);
-  bhttp::response<bhttp::string_body> message;
-  message.version(version);
-  message.result(response.status);
-  if (std::string_view reason = ReasonPhrase(response.status); !reason.empty()) message.reason(reason);
-  for (auto& [name, value] : response.headers) message.insert(name, value);
-  if (bodyForbidden(response.status)) {
-    response.file.reset();
-  } else {
-    message.content_length(response.file ? response.file->length : response.body.size());
-    // HEAD keeps the Content-Length of the body it does not get.
-    if (headOnly) response.file.reset();
-    if (!headOnly && !response.file) message.body() = std::move(response.body);
-  }
-  message.keep_alive(keepAlive);
-  return message;
-}
-
 }  // namespace
 
 HttpSession::HttpSession(net::ip::tcp::socket&& socket, const Responder& responder, net::thread_pool& pool,
@@ -108,6 +87,10 @@ void HttpSession::doReadHeader() {
   parser_->header_limit(headerLimit);
   parser_->body_limit(bodyLimit);
   limitProgress(slot_ ? readTimeout : overCapReadTimeout);
+  // Read at once, even though a client that waits for each answer has usually sent nothing yet:
+  // the reactor reports a socket's readiness once, so a wait for readability started after it was
+  // reported with no read pending (while the answer was written, or came from the handler pool)
+  // would never end.
   bhttp::async_read_header(socket_, buffer_, *parser_,
                            beast::bind_front_handler(&HttpSession::onReadHeader, shared_from_this()));
 }
@@ -194,58 +177,66 @@ void HttpSession::startWrite(Response response, unsigned version, bool headOnly,
 
 void HttpSession::prepareWrite(Response response, unsigned version, bool headOnly, bool keepAlive,
                                void (HttpSession::*then)()) {
-  serializer_.reset();
-  response_ = toMessage(response, version, headOnly, keepAlive);
+  AllowAnyOrigin(response);
+  std::optional<std::uint64_t> contentLength;
+  if (!bodyForbidden(response.status)) {
+    contentLength = response.file ? response.file->length : response.body.size();
+  }
+  // HEAD keeps the Content-Length of the body it does not get.
+  if (headOnly || !contentLength) {
+    response.file.reset();
+    response.body.clear();
+  }
+  head_.clear();
+  AppendResponseHead(head_, response, version, contentLength, keepAlive);
+  // A file's bytes go from the file; the text is unused then.
+  body_ = response.file ? std::string() : std::move(response.body);
   file_ = std::move(response.file);
+  written_ = 0;
   keepAlive_ = keepAlive;
-  serializer_.emplace(response_);
-  // With a file, the serializer writes the header only.
-  serializer_->split(file_.has_value());
   afterWrite_ = then;
 }
 
+std::array<net::const_buffer, 2> HttpSession::unwritten() const {
+  std::size_t ofHead = std::min(written_, head_.size());
+  return {net::buffer(head_) + ofHead, net::buffer(body_) + (written_ - ofHead)};
+}
+
+bool HttpSession::textWritten() const { return written_ == head_.size() + body_.size(); }
+
 void HttpSession::sendAtOnce() {
-  beast::error_code error;
-  bool progressed = true;
-  while (progressed && !error && !serializer_->is_done() && !(file_ && serializer_->is_header_done())) {
-    progressed = false;
-    serializer_->next(error, [&](beast::error_code&, const auto& buffers) {
-      std::array<iovec, 16> pieces{};
-      size_t count = 0;
-      for (net::const_buffer buffer : beast::buffers_range_ref(buffers)) {
-        if (count == pieces.size()) break;
-        pieces[count++] = {const_cast<void*>(buffer.data()), buffer.size()};
-      }
-      msghdr message{};
-      message.msg_iov = pieces.data();
-      message.msg_iovlen = count;
-      // MSG_MORE holds a file's header back until the file's first bytes join it in one packet; an
-      // empty file sends nothing that would release it.
-      int more = file_ && file_->length > 0 ? MSG_MORE : 0;
-      // A failure is left to the asynchronous write that follows, which reports it.
-      ssize_t sent = ::sendmsg(socket_.native_handle(), &message, more | MSG_NOSIGNAL | MSG_DONTWAIT);
-      if (sent <= 0) return;
-      serializer_->consume(static_cast<size_t>(sent));
-      progressed = true;
-    });
+  while (!textWritten()) {
+    std::array<iovec, 2> pieces{};
+    std::array<net::const_buffer, 2> rest = unwritten();
+    for (size_t i = 0; i < pieces.size(); ++i) pieces[i] = {const_cast<void*>(rest[i].data()), rest[i].size()};
+    msghdr message{};
+    message.msg_iov = pieces.data();
+    message.msg_iovlen = pieces.size();
+    // MSG_MORE holds a file's header back until the file's first bytes join it in one packet; an
+    // empty file sends nothing that would release it.
+    int more = file_ && file_->length > 0 ? MSG_MORE : 0;
+    // A failure is left to the asynchronous write that follows, which reports it.
+    ssize_t sent = ::sendmsg(socket_.native_handle(), &message, more | MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent <= 0) return;
+    written_ += static_cast<std::size_t>(sent);
   }
 }
 
 void HttpSession::continueWrite() {
-  if (file_ && serializer_->is_header_done()) return doSendFile();
-  if (!serializer_->is_done()) return doWritePiece();
+  if (!textWritten()) return doWritePiece();
+  if (file_) return doSendFile();
   finishWrite();
 }
 
 void HttpSession::doWritePiece() {
   // The limit is on progress, not on the whole answer: a slow reader of a large file keeps going.
   limitProgress(writeTimeout_);
-  bhttp::async_write_some(socket_, *serializer_,
-                          beast::bind_front_handler(&HttpSession::onWrotePiece, shared_from_this()));
+  socket_.async_write_some(unwritten(), beast::bind_front_handler(&HttpSession::onWrotePiece, shared_from_this()));
 }
 
-void HttpSession::onWrotePiece(beast::error_code error, std::size_t) {
+void HttpSession::onWrotePiece(beast::error_code error, std::size_t bytes) {
   if (error) return fail(error, "write");
+  written_ += bytes;
   continueWrite();
 }
 
@@ -284,9 +275,10 @@ void HttpSession::onWritable(beast::error_code error) {
 
 void HttpSession::finishWrite() {
   unlimitProgress();
-  // Frees the file and the answer's text before the connection waits for its next request.
-  serializer_.reset();
-  response_ = {};
+  // Frees the file and the answer's text before the connection waits for its next request; the
+  // room of the header stays for the next answer's.
+  head_.clear();
+  body_ = std::string();
   file_.reset();
   (this->*afterWrite_)();
 }

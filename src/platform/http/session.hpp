@@ -5,18 +5,18 @@
 #include "platform/http/response.hpp"
 #include "platform/http/upgrade.hpp"
 
+#include <boost/asio/buffer.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/thread_pool.hpp>
 #include <boost/beast/core/error.hpp>
 #include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/http/message.hpp>
-#include <boost/beast/http/serializer.hpp>
-#include <boost/beast/http/string_body.hpp>
 
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace http {
 
@@ -53,6 +53,9 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   // Sends what the non-blocking socket takes at once of the header and text (of a file, the
   // header only), so that no completion has to be queued and no thread woken for it.
   void sendAtOnce();
+  // What is still to send of the header and text, and whether that is nothing.
+  std::array<boost::asio::const_buffer, 2> unwritten() const;
+  bool textWritten() const;
   // What the socket did not take goes the asynchronous way; a file's body follows its header.
   void continueWrite();
   void doWritePiece();
@@ -80,8 +83,10 @@ class HttpSession : public std::enable_shared_from_this<HttpSession> {
   boost::asio::ip::tcp::socket socket_;
   boost::beast::flat_buffer buffer_;
   std::optional<ConnectionHandover::Parser> parser_;
-  boost::beast::http::response<boost::beast::http::string_body> response_;
-  std::optional<boost::beast::http::response_serializer<boost::beast::http::string_body>> serializer_;
+  // The answer's header as it goes on the wire, its text, and how much of the two has been sent.
+  std::string head_;
+  std::string body_;
+  std::size_t written_ = 0;
   // The part of a file still to send after the header.
   std::optional<FileContent> file_;
   // One timer for the connection's whole life, with at most one wait under way: moving the
