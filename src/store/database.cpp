@@ -275,7 +275,9 @@ struct Database::Impl {
     auto connection = std::move(std::get<std::unique_ptr<Connection>>(checkedOut));
     unsigned errorCode = 0;
     Result result = run(*connection, text, params, onRow, streamed, errorCode);
-    if (isConnectionLost(errorCode)) {
+    // After a lost connection the library at times reports the loss, and every later statement on
+    // the connection, by its text alone: a failure without a number is taken for one too.
+    if (!result.ok() && (errorCode == 0 || isConnectionLost(errorCode))) {
       connection.reset();
       drop();
     } else {
