@@ -20,18 +20,15 @@ struct Applier {
   // With the row known, the step's write and the group task's effect right after it in one
   // statement; false when that effect writes no group task.
   bool writeStepWith(const WriteStep& write, const StepEffect& next) const {
-    if (!knownRow) return false;
-    if (const auto* move = std::get_if<MoveToStep>(&next)) {
-      change(write);
-      records.UpdateStepAndKnownRow(step, *knownRow, move->step, 0);
-    } else if (const auto* status = std::get_if<WriteGroupTaskStatus>(&next)) {
-      change(write);
-      records.UpdateStepAndKnownRow(step, *knownRow, 0, status->status);
-    } else if (std::holds_alternative<FinishGroupTask>(next)) {
-      change(write);
+    const auto* move = std::get_if<MoveToStep>(&next);
+    const auto* status = std::get_if<WriteGroupTaskStatus>(&next);
+    const bool finish = std::holds_alternative<FinishGroupTask>(next);
+    if (!knownRow || !(move || status || finish)) return false;
+    change(write);
+    if (finish) {
       records.FinishWithStep(step, *knownRow);
     } else {
-      return false;
+      records.UpdateStepAndKnownRow(step, *knownRow, move ? move->step : 0, status ? status->status : 0);
     }
     return true;
   }
